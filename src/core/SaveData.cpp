@@ -1,0 +1,58 @@
+#include "core/SaveData.h"
+
+#include <sstream>
+
+namespace camp::savefile {
+
+namespace {
+// Two-space indent, one element per line; an empty element stays on its line as <name />.
+struct StringWriter final : pugi::xml_writer {
+    std::string out;
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+}  // namespace
+
+std::string Write(const SaveData& data) {
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("SaveData");
+    root.append_attribute("xmlns:xsi") = "http://www.w3.org/2001/XMLSchema-instance";
+    root.append_attribute("xmlns:xsd") = "http://www.w3.org/2001/XMLSchema";
+    Codec<SaveData>::WriteXmlChildren(data, root);
+    StringWriter w;
+    doc.save(w, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    // The declaration is written by hand so that its spelling never depends on the XML library.
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + w.out;
+}
+
+ReadResult Read(const std::string& text) {
+    ReadResult r;
+    pugi::xml_document doc;
+    // pugixml detects and drops a UTF-8 byte-order mark by itself.
+    pugi::xml_parse_result parsed =
+        doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+    if (!parsed) {
+        r.error = std::string("not a readable XML document: ") + parsed.description() + " at byte " +
+                  std::to_string(parsed.offset);
+        return r;
+    }
+    pugi::xml_node root = doc.document_element();
+    if (std::string(root.name()) != "SaveData") {
+        r.error = std::string("the root element is <") + root.name() + ">, not <SaveData>";
+        return r;
+    }
+    SaveData data;
+    try {
+        Codec<SaveData>::ReadXmlChildren(data, root);
+    } catch (const FieldError& e) {
+        r.error = "element '" + e.path() + "': " + e.what();
+        return r;
+    }
+    if (!data.playerUpgradesData) {
+        r.error = "it has no playerUpgradesData";
+        return r;
+    }
+    r.data = std::move(data);
+    return r;
+}
+
+}  // namespace camp::savefile

@@ -1,0 +1,126 @@
+#include "core/Simulation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/GameComponents.h"
+#include "core/StateSnapshot.h"
+#include "platform/Screen.h"
+#include "platform/Storage.h"
+#include "platform/Trace.h"
+
+namespace camp {
+
+std::vector<TimelineEntry> ParseTimeline(const std::string& text, const std::string& fileName) {
+    std::vector<TimelineEntry> out;
+    size_t pos = 0;
+    int lineNo = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (line.find_first_not_of(" \t\r") == std::string::npos) {
+            if (end == text.size()) break;
+            continue;
+        }
+        auto fail = [&](const std::string& why) {
+            return TimelineError(fileName + " line " + std::to_string(lineNo) + ": " + why);
+        };
+        nlohmann::json j;
+        try {
+            j = nlohmann::json::parse(line);
+        } catch (const nlohmann::json::parse_error&) {
+            throw fail("not a JSON object");
+        }
+        if (!j.is_object()) throw fail("not a JSON object");
+        if (!j.contains("t") || !j["t"].is_number() || !std::isfinite(j["t"].get<double>()) ||
+            j["t"].get<double>() < 0)
+            throw fail("\"t\" must be a number of seconds, 0 or more");
+        TimelineEntry e;
+        e.t = j["t"].get<double>();
+        e.line = lineNo;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it.key() == "t") continue;
+            if (it.key() == "key") {
+                if (!it->is_string() || !Input::IsKnownKey(it->get<std::string>()))
+                    throw fail("\"key\" must name a key such as \"M\", \"1\", \"Space\" or \"Backspace\"");
+                e.key = it->get<std::string>();
+            } else {
+                throw fail("unknown entry \"" + it.key() + "\"");
+            }
+        }
+        if (e.key.empty()) throw fail("the entry says nothing to do (expected \"key\")");
+        out.push_back(std::move(e));
+        if (end == text.size()) break;
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const TimelineEntry& a, const TimelineEntry& b) { return a.t < b.t; });
+    return out;
+}
+
+Simulation::Simulation(SimOptions options) : options_(std::move(options)) {
+    if (options_.levelsDir.empty()) options_.levelsDir = CAMP_LEVELS_DIR;
+    if (!options_.dataDir.empty()) storage::SetDataDirOverride(options_.dataDir);
+    RegisterGameComponents();
+    Screen::SetSize(options_.screenWidth, options_.screenHeight);
+    engine_ = std::make_unique<Engine>(options_.levelsDir, options_.seed);
+    engine_->fixedFrameTime = static_cast<float>(options_.frameTime);
+    Trace::SetSink([this](const std::string& name, const Json& fields) {
+        Json line = Json::object();
+        line["t"] = std::round(clock() * 1e6) / 1e6;
+        line["event"] = name;
+        for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = it.value();
+        Emit(std::move(line));
+    });
+}
+
+Simulation::~Simulation() {
+    Trace::SetSink(nullptr);
+    engine_.reset();
+}
+
+void Simulation::Start() {
+    std::string scene = options_.scene.empty() ? engine_->levels().FirstScene() : options_.scene;
+    engine_->LoadSceneNow(scene);
+}
+
+void Simulation::SetTimeline(std::vector<TimelineEntry> timeline) {
+    timeline_ = std::move(timeline);
+    nextEntry_ = 0;
+}
+
+void Simulation::Emit(Json line) {
+    if (sink_) sink_(line.dump());
+}
+
+void Simulation::Feed(const TimelineEntry& e) {
+    if (!e.key.empty()) engine_->input().TapKey(e.key);
+}
+
+void Simulation::Run(double seconds) {
+    const double eps = 1e-9;
+    const double end = clock() + seconds;
+    while (clock() + eps < end) {
+        // What the timeline holds up to this moment lands before the next frame.
+        while (nextEntry_ < timeline_.size() && timeline_[nextEntry_].t <= clock() + eps)
+            Feed(timeline_[nextEntry_++]);
+        ++frames_;
+        engine_->Frame(static_cast<float>(options_.frameTime));
+        auto second = static_cast<long long>(std::floor(clock() + eps));
+        if (second > lastSnapshotSecond_) {
+            lastSnapshotSecond_ = second;
+            Json state = Json::object();
+            WriteGameState(state);
+            Json snap = Json::object();
+            snap["t"] = std::round(clock() * 1e6) / 1e6;
+            snap["state"] = std::move(state);
+            Emit(std::move(snap));
+        }
+    }
+}
+
+void Simulation::Finish() {}
+
+}  // namespace camp

@@ -1,0 +1,77 @@
+// A headless run of the game: a scene, a fixed frame time, a seed, a timeline of input, and a trace of
+// what happened. The sim, the tests and the benchmarks all drive the game through this.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Engine.h"
+
+namespace camp {
+
+struct SimOptions {
+    std::string levelsDir;  // default: the tree's levels/
+    std::string scene;      // empty: the first scene of the scene list
+    double seconds = 10;
+    std::uint64_t seed = 1;
+    std::string dataDir;  // empty: the platform's data folder
+    double frameTime = 1.0 / 60.0;
+    int screenWidth = 720, screenHeight = 1560;
+};
+
+// Input timeline entries, from JSON lines such as {"t": 1.5, "key": "M"}.
+struct TimelineEntry {
+    double t = 0;
+    std::string key;  // a key tap
+    int line = 0;
+};
+class TimelineError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+// Throws TimelineError naming the line and what is wrong with it.
+std::vector<TimelineEntry> ParseTimeline(const std::string& text, const std::string& fileName);
+
+class Simulation {
+public:
+    using Json = nlohmann::ordered_json;
+    using LineSink = std::function<void(const std::string& line)>;
+
+    explicit Simulation(SimOptions options);
+    ~Simulation();
+
+    // Loads the scene. Throws LevelError for a bad level.
+    void Start();
+    void SetTimeline(std::vector<TimelineEntry> timeline);
+    // Runs `seconds` of simulated clock time: frames of the fixed frame time. Trace lines go to the sink.
+    void Run(double seconds);
+    void RunToEnd() { Run(options_.seconds - clock()); }
+    // Ends the run as a normal quit does.
+    void Finish();
+
+    void SetSink(LineSink sink) { sink_ = std::move(sink); }
+    double clock() const { return static_cast<double>(frames_) * options_.frameTime; }
+    std::uint64_t frames() const { return frames_; }
+    Engine& engine() { return *engine_; }
+    const SimOptions& options() const { return options_; }
+
+private:
+    void Emit(Json line);
+    void Feed(const TimelineEntry& e);
+
+    SimOptions options_;
+    std::unique_ptr<Engine> engine_;
+    std::vector<TimelineEntry> timeline_;
+    size_t nextEntry_ = 0;
+    std::uint64_t frames_ = 0;
+    long long lastSnapshotSecond_ = 0;
+    LineSink sink_;
+};
+
+}  // namespace camp

@@ -1,0 +1,77 @@
+// A small game scene (tests/fixtures/game) with its own data folder, for the game-state tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/GameComponents.h"
+#include "core/GameManager.h"
+#include "core/SaveManager.h"
+#include "platform/Engine.h"
+#include "platform/Screen.h"
+#include "platform/Storage.h"
+#include "platform/Trace.h"
+
+namespace camp::test {
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+class GameFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterGameComponents();
+        dataDir = (std::filesystem::temp_directory_path() /
+                   ("camp-test-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                      .string();
+        std::filesystem::remove_all(dataDir);
+        std::filesystem::create_directories(dataDir);
+        storage::SetDataDirOverride(dataDir);
+        Screen::SetSize(720, 1560);
+        engine = std::make_unique<Engine>(CAMP_FIXTURES_DIR "/game");
+        Trace::SetSink([this](const std::string& name, const Trace::Json&) { events.push_back(name); });
+    }
+    void TearDown() override {
+        Trace::SetSink(nullptr);
+        engine.reset();
+        storage::SetDataDirOverride("");
+        std::filesystem::remove_all(dataDir);
+    }
+
+    void LoadBattle() { engine->LoadSceneNow("Battle Scene"); }
+    std::string SavePath() const { return dataDir + "/test.save"; }
+    int Count(const std::string& event) const {
+        int n = 0;
+        for (auto& e : events) n += e == event;
+        return n;
+    }
+    std::vector<std::string> FilesInDataDir() const {
+        std::vector<std::string> names;
+        for (auto& e : std::filesystem::directory_iterator(dataDir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string dataDir;
+    std::unique_ptr<Engine> engine;
+    std::vector<std::string> events;
+};
+
+}  // namespace camp::test

@@ -1,0 +1,150 @@
+// The game manager: resolution, the properties' side effects, test keys, restart and the overlay text.
+#include "camps/LevelManager.h"
+#include "core/GameFixture.h"
+#include "platform/Gui.h"
+#include "platform/NumberFormat.h"
+#include "presentation/MainCanvas.h"
+
+namespace camp::test {
+namespace {
+
+using GameManagerTest = GameFixture;
+
+TEST_F(GameManagerTest, RenderResolutionKeepsTheScreenShapeAtTheTargetWidth) {
+    struct Case {
+        int w, h, expectW, expectH;
+    };
+    const Case cases[] = {
+        {1080, 2340, 720, 1560}, {1440, 2561, 720, 1280},  // 1280.5: the half goes to the even neighbour
+        {750, 1334, 720, 1281},  {720, 1280, 0, 0},        // not wider than the target: no request
+        {600, 1000, 0, 0},
+    };
+    LoadBattle();
+    GameManager* gm = GameManager::instance;
+    for (const Case& c : cases) {
+        Screen::SetSize(c.w, c.h);
+        Screen::SetResolution(0, 0, false);
+        Screen::SetTargetFrameRate(0);
+        gm->SetScreenResolution(720);
+        EXPECT_EQ(Screen::renderWidth(), c.expectW) << c.w << "x" << c.h;
+        EXPECT_EQ(Screen::renderHeight(), c.expectH) << c.w << "x" << c.h;
+        EXPECT_EQ(Screen::targetFrameRate(), 60);
+    }
+}
+
+TEST_F(GameManagerTest, PropertiesShowAndHideTheirPanels) {
+    LoadBattle();
+    engine->RunFrames(1);
+    GameManager* gm = GameManager::instance;
+    GameObject* tutorial = MainCanvas::instance->controlsTutorialPanel.Get();
+    gm->SetHasStarted(false);
+    EXPECT_TRUE(tutorial->activeSelf());
+    gm->SetHasStarted(true);
+    EXPECT_FALSE(tutorial->activeSelf());
+    gm->SetHasStarted(false);
+    EXPECT_FALSE(tutorial->activeSelf());  // false shows nothing again
+
+    int saves = Count("saveWritten");
+    gm->SetHasLost(true);
+    EXPECT_FALSE(MainCanvas::instance->hudPanel->activeSelf());
+    EXPECT_TRUE(MainCanvas::instance->losingPanel->activeSelf());
+    gm->SetHasLost(false);
+    EXPECT_EQ(Count("saveWritten"), saves + 2);  // false saves just as true does
+
+    gm->SoundButton();
+    EXPECT_FALSE(gm->isSoundOn);
+    EXPECT_FALSE(gm->soundToggles[0]->activeSelf());
+    EXPECT_TRUE(gm->soundToggles[1]->activeSelf());
+    gm->HapticButton();
+    EXPECT_FALSE(gm->isHapticOn);
+    EXPECT_FALSE(Haptics::IsEnabled());
+    EXPECT_EQ(Count("saveWritten"), saves + 4);
+}
+
+TEST_F(GameManagerTest, TestKeysActOnlyWhileTesting) {
+    LoadBattle();
+    engine->RunFrames(1);
+    GameManager* gm = GameManager::instance;
+    gm->isTesting = false;
+    gm->deltaTime = 0;
+    for (const char* k : {"M", "4", "1"}) engine->input().TapKey(k);
+    engine->RunFrames(2);
+    EXPECT_EQ(gm->currency, 40);
+    EXPECT_EQ(Time::timeScale(), 1);
+    EXPECT_EQ(gm->deltaTime, 0);
+
+    gm->isTesting = true;
+    engine->input().TapKey("M");
+    engine->RunFrames(2);
+    EXPECT_EQ(gm->currency, 1040);
+    engine->input().TapKey("4");
+    engine->RunFrames(2);
+    engine->input().TapKey("4");
+    engine->RunFrames(2);
+    EXPECT_EQ(Time::timeScale(), 3);
+    EXPECT_GT(gm->deltaTime, 0);
+    engine->input().TapKey("1");
+    engine->RunFrames(2);
+    EXPECT_EQ(Time::timeScale(), 0);
+}
+
+TEST_F(GameManagerTest, RestartReloadsTheSceneAndKeepsTheManagersAndRecord) {
+    LoadBattle();
+    engine->RunFrames(1);
+    GameManager* gm = GameManager::instance;
+    SaveManager* sm = SaveManager::instance;
+    gm->SetHasLost(true);
+    gm->gameInputEnabled = false;
+    sm->activeSave.playerSaveData->objectiveNumber = 3;
+    GameObject* oldPlayer = engine->scene().Find("Player");
+    Ref<GameObject> oldPlayerRef = oldPlayer;
+    gm->RestartFunction();
+    engine->RunFor(0.5);
+    EXPECT_EQ(GameManager::instance, gm);
+    EXPECT_EQ(SaveManager::instance, sm);
+    EXPECT_FALSE(oldPlayerRef);  // the old scene's objects are gone
+    EXPECT_TRUE(engine->scene().Find("Player"));
+    EXPECT_FALSE(gm->hasLost);
+    EXPECT_TRUE(gm->gameInputEnabled);
+    EXPECT_EQ(sm->activeSave.playerSaveData->objectiveNumber, 3);
+    // Exactly one manager of each kind: the reloaded copies removed themselves.
+    EXPECT_EQ(engine->scene().FindObjectsOfType<GameManager>().size(), 1u);
+    EXPECT_EQ(engine->scene().FindObjectsOfType<SaveManager>().size(), 1u);
+}
+
+TEST_F(GameManagerTest, PauseStopsGameTimeAndInput) {
+    LoadBattle();
+    engine->RunFrames(1);
+    GameManager::instance->PauseFunction();
+    EXPECT_EQ(Time::timeScale(), 0);
+    EXPECT_FALSE(GameManager::instance->gameInputEnabled);
+    GameManager::instance->ResumeFunction();
+    EXPECT_EQ(Time::timeScale(), 1);
+    EXPECT_TRUE(GameManager::instance->gameInputEnabled);
+}
+
+TEST_F(GameManagerTest, FrameTimeOverlay) {
+    LoadBattle();
+    engine->RunFrames(1);
+    GameManager* gm = GameManager::instance;
+    gm->deltaTime = 1.0f / 60.0f;
+    EXPECT_EQ(gm->FrameTimeText(), "16.7 ms (60 fps )");
+    NumberCulture::SetCurrent(NumberCulture(","));
+    EXPECT_EQ(gm->FrameTimeText(), "16,7 ms (60 fps )");
+    NumberCulture::FollowProcessLocale();
+
+    gm->isShowingFPS = true;
+    engine->RunFrames(1);
+    bool found = false;
+    for (auto& l : Gui::labels()) {
+        if (l.text.find(" ms (") == std::string::npos) continue;
+        found = true;
+        EXPECT_EQ(l.style.fontSize, 1560 * 2 / 100);
+        EXPECT_EQ(l.style.alignment, TextAnchor::LowerLeft);
+        EXPECT_EQ(l.style.textColor, vec4(0, 0, 0, 1));
+    }
+    EXPECT_TRUE(found);
+}
+
+}  // namespace
+}  // namespace camp::test

@@ -1,0 +1,164 @@
+// The save file's text: the exact layout written, and the tolerant reading of other layouts.
+#include <gtest/gtest.h>
+
+#include "core/SaveData.h"
+
+namespace camp {
+namespace {
+
+TEST(SaveFile, WritesTheExactDocument) {
+    SaveData d;
+    d.saveName = "player";
+    d.playerSaveData = PlayerSaveData{};
+    d.playerSaveData->isSoundOn = true;
+    d.playerSaveData->currency = 12.5f;
+    d.playerUpgradesData = PlayerUpgradesData{};
+    d.playerUpgradesData->totalHealthPrice = 1e15f;
+    d.playerUpgradesData->unlockableFencesSaveData =
+        std::vector<UnlockableFencesSaveData>{{0, 150, false}, {1, 0.5f, true}};
+    const std::string expected =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<SaveData xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+        "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">\n"
+        "  <saveName>player</saveName>\n"
+        "  <playerSaveData>\n"
+        "    <isStartingTutorialFinished>false</isStartingTutorialFinished>\n"
+        "    <objectiveNumber>0</objectiveNumber>\n"
+        "    <objectiveMaxNumber>0</objectiveMaxNumber>\n"
+        "    <isSoundOn>true</isSoundOn>\n"
+        "    <isHapticOn>false</isHapticOn>\n"
+        "    <currency>12.5</currency>\n"
+        "  </playerSaveData>\n"
+        "  <playerUpgradesData>\n"
+        "    <totalHealth>20</totalHealth>\n"
+        "    <totalHealthLevel>1</totalHealthLevel>\n"
+        "    <totalHealthPrice>1E+15</totalHealthPrice>\n"
+        "    <pistolId>0</pistolId>\n"
+        "    <pistolLevel>1</pistolLevel>\n"
+        "    <pistolPrice>2000</pistolPrice>\n"
+        "    <pistolMagazineLevel>1</pistolMagazineLevel>\n"
+        "    <pistolMagazine>8</pistolMagazine>\n"
+        "    <pistolMagazinePrice>150</pistolMagazinePrice>\n"
+        "    <rifleId>0</rifleId>\n"
+        "    <rifleLevel>0</rifleLevel>\n"
+        "    <riflePrice>2000</riflePrice>\n"
+        "    <rifleMagazineLevel>1</rifleMagazineLevel>\n"
+        "    <rifleMagazine>8</rifleMagazine>\n"
+        "    <rifleMagazinePrice>150</rifleMagazinePrice>\n"
+        "    <isDroneUnlocked>false</isDroneUnlocked>\n"
+        "    <droneLevel>0</droneLevel>\n"
+        "    <droneLevelDamage>5</droneLevelDamage>\n"
+        "    <droneLevelRange>25</droneLevelRange>\n"
+        "    <droneLevelPrice>150</droneLevelPrice>\n"
+        "    <droneMagazineLevel>16</droneMagazineLevel>\n"
+        "    <droneMagazine>16</droneMagazine>\n"
+        "    <droneMagazinePrice>150</droneMagazinePrice>\n"
+        "    <unlockableFencesSaveData>\n"
+        "      <UnlockableFencesSaveData>\n"
+        "        <fenceId>0</fenceId>\n"
+        "        <fencePrice>150</fencePrice>\n"
+        "        <isFenceUnlocked>false</isFenceUnlocked>\n"
+        "      </UnlockableFencesSaveData>\n"
+        "      <UnlockableFencesSaveData>\n"
+        "        <fenceId>1</fenceId>\n"
+        "        <fencePrice>0.5</fencePrice>\n"
+        "        <isFenceUnlocked>true</isFenceUnlocked>\n"
+        "      </UnlockableFencesSaveData>\n"
+        "    </unlockableFencesSaveData>\n"
+        "  </playerUpgradesData>\n"
+        "</SaveData>\n";
+    EXPECT_EQ(savefile::Write(d), expected);
+}
+
+TEST(SaveFile, NullsAreLeftOutAndAnEmptyListIsAnEmptyElement) {
+    SaveData d;
+    d.playerUpgradesData = PlayerUpgradesData{};
+    d.playerUpgradesData->unlockableFencesSaveData = std::vector<UnlockableFencesSaveData>{};
+    std::string text = savefile::Write(d);
+    EXPECT_EQ(text.find("<saveName"), std::string::npos);
+    EXPECT_EQ(text.find("<playerSaveData"), std::string::npos);
+    EXPECT_NE(text.find("    <unlockableFencesSaveData />\n"), std::string::npos);
+
+    d.playerUpgradesData->unlockableFencesSaveData.reset();
+    EXPECT_EQ(savefile::Write(d).find("unlockableFencesSaveData"), std::string::npos);
+}
+
+TEST(SaveFile, RoundTripsEveryValue) {
+    SaveData d;
+    d.saveName = "a & <b>";
+    d.playerSaveData = PlayerSaveData{true, 3, 7, true, false, 12.5f};
+    d.playerUpgradesData = PlayerUpgradesData{};
+    d.playerUpgradesData->pistolPrice = 1.0f / 3.0f;
+    d.playerUpgradesData->droneLevelRange = -2.5e-7f;
+    d.playerUpgradesData->riflePrice = std::numeric_limits<float>::infinity();
+    d.playerUpgradesData->unlockableFencesSaveData =
+        std::vector<UnlockableFencesSaveData>{{0, 149.75f, true}};
+    auto r = savefile::Read(savefile::Write(d));
+    ASSERT_TRUE(r.data) << r.error;
+    EXPECT_EQ(r.data->saveName, d.saveName);
+    EXPECT_EQ(r.data->playerSaveData->objectiveMaxNumber, 7);
+    EXPECT_EQ(r.data->playerSaveData->currency, 12.5f);
+    EXPECT_EQ(r.data->playerUpgradesData->pistolPrice, 1.0f / 3.0f);
+    EXPECT_EQ(r.data->playerUpgradesData->droneLevelRange, -2.5e-7f);
+    EXPECT_EQ(r.data->playerUpgradesData->riflePrice, std::numeric_limits<float>::infinity());
+    ASSERT_TRUE(r.data->playerUpgradesData->unlockableFencesSaveData);
+    EXPECT_EQ(r.data->playerUpgradesData->unlockableFencesSaveData->at(0).fencePrice, 149.75f);
+    EXPECT_TRUE(r.data->playerUpgradesData->unlockableFencesSaveData->at(0).isFenceUnlocked);
+}
+
+TEST(SaveFile, ReadsOtherLayoutsTolerantly) {
+    // A byte-order mark, another order, unknown elements, missing elements, 1 and 0 for booleans.
+    const std::string text =
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+        "<SaveData><future>x</future>"
+        "<playerUpgradesData><pistolLevel>3</pistolLevel><isDroneUnlocked>1</isDroneUnlocked>"
+        "<totalHealth>40</totalHealth><unknown><deep/></unknown></playerUpgradesData>"
+        "<playerSaveData><currency>  7 "
+        "</currency><isSoundOn>0</isSoundOn><isHapticOn>true</isHapticOn></playerSaveData>"
+        "<saveName>player</saveName></SaveData>";
+    auto r = savefile::Read(text);
+    ASSERT_TRUE(r.data) << r.error;
+    const PlayerUpgradesData& u = *r.data->playerUpgradesData;
+    EXPECT_EQ(u.pistolLevel, 3);
+    EXPECT_EQ(u.totalHealth, 40);
+    EXPECT_TRUE(u.isDroneUnlocked);
+    EXPECT_EQ(u.droneMagazineLevel, 16);  // missing: the record's default
+    EXPECT_EQ(u.totalHealthPrice, 0);
+    EXPECT_FALSE(u.unlockableFencesSaveData.has_value());
+    EXPECT_EQ(r.data->playerSaveData->currency, 7);
+    EXPECT_FALSE(r.data->playerSaveData->isSoundOn);
+    EXPECT_TRUE(r.data->playerSaveData->isHapticOn);
+    EXPECT_EQ(r.data->saveName, "player");
+}
+
+TEST(SaveFile, ADocumentWithoutPlayerSaveDataLoadsWithoutOne) {
+    auto r = savefile::Read("<SaveData><playerUpgradesData/></SaveData>");
+    ASSERT_TRUE(r.data) << r.error;
+    EXPECT_FALSE(r.data->playerSaveData.has_value());
+}
+
+TEST(SaveFile, UnusableDocumentsSayWhy) {
+    struct Case {
+        const char* text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", "not a readable XML document"},
+        {"<SaveData><playerUpgradesData>", "not a readable XML document"},
+        {"<Other><playerUpgradesData/></Other>", "not <SaveData>"},
+        {"<SaveData><playerSaveData/></SaveData>", "no playerUpgradesData"},
+        {"<SaveData><playerUpgradesData><totalHealth>many</totalHealth></playerUpgradesData></SaveData>",
+         "playerUpgradesData.totalHealth"},
+        {"<SaveData><playerUpgradesData><isDroneUnlocked>yes</isDroneUnlocked></playerUpgradesData></"
+         "SaveData>",
+         "isDroneUnlocked"},
+    };
+    for (const Case& c : cases) {
+        auto r = savefile::Read(c.text);
+        EXPECT_FALSE(r.data) << c.text;
+        EXPECT_NE(r.error.find(c.why), std::string::npos) << c.text << " -> " << r.error;
+    }
+}
+
+}  // namespace
+}  // namespace camp

@@ -1,0 +1,103 @@
+// The sim as a program: same seed and timeline give the same bytes; bad input gives a clear error.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/SaveData.h"
+
+namespace camp {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int exitCode;
+    std::string output;  // standard error and output together
+};
+
+RunResult RunSim(const std::string& args) {
+    std::string cmd = std::string(CAMP_SIM_PATH) + " " + args + " 2>&1";
+    RunResult r{-1, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class SimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("camp-sim-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+TEST_F(SimTest, SameSeedAndTimelineGiveTheSameTraceAndSave) {
+    std::ofstream(dir / "timeline.jsonl") << "{\"t\": 2.5, \"key\": \"M\"}\n\n{\"t\": 2.0, \"key\": \"M\"}\n";
+    for (const char* run : {"a", "b"}) {
+        fs::create_directories(dir / run);
+        auto r =
+            RunSim("--seconds 4 --seed 9 --data-dir " + (dir / run).string() + " --input " +
+                   (dir / "timeline.jsonl").string() + " --trace " + (dir / run / "trace.jsonl").string());
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+    }
+    std::string trace = Slurp(dir / "a" / "trace.jsonl");
+    EXPECT_EQ(trace, Slurp(dir / "b" / "trace.jsonl"));
+    EXPECT_EQ(Slurp(dir / "a" / "player.save"), Slurp(dir / "b" / "player.save"));
+    // The loading scene went on to the play scene, the keys were seen and the snapshot kept count.
+    EXPECT_NE(trace.find("\"event\":\"sceneLoaded\",\"scene\":\"Battle Scene\""), std::string::npos) << trace;
+    EXPECT_NE(trace.find("\"event\":\"testKey\",\"key\":\"M\""), std::string::npos);
+    EXPECT_NE(trace.find("{\"t\":4.0,\"state\":{\"currency\":2000.0"), std::string::npos) << trace;
+    auto save = savefile::Read(Slurp(dir / "a" / "player.save"));
+    ASSERT_TRUE(save.data) << save.error;
+    EXPECT_EQ(
+        Slurp(dir / "a" / "player.save").rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<SaveData ", 0),
+        0u);
+}
+
+TEST_F(SimTest, BadInputEndsWithAClearMessage) {
+    std::ofstream(dir / "bad.jsonl") << "{\"t\": 1, \"key\": \"M\"}\n{\"t\": 2, \"key\": \"Nope\"}\n";
+    std::ofstream(dir / "junk.jsonl") << "{\"t\": 1,\n";
+    struct Case {
+        std::string args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"--seconds 1 --bogus", "bogus"},
+        {"", "--seconds"},
+        {"--seconds -3", "seconds"},
+        {"--seconds 1 --input " + (dir / "missing.jsonl").string(), "missing.jsonl"},
+        {"--seconds 1 --input " + (dir / "bad.jsonl").string(), "line 2"},
+        {"--seconds 1 --input " + (dir / "junk.jsonl").string(), "line 1"},
+        {"--seconds 1 --screen 10by20", "--screen"},
+        {"--seconds 1 --locale xx_NOWHERE", "xx_NOWHERE"},
+        {"--seconds 1 --scene Nowhere", "Nowhere"},
+    };
+    for (const Case& c : cases) {
+        auto r = RunSim(c.args + " --data-dir " + dir.string());
+        EXPECT_NE(r.exitCode, 0) << c.args;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+    }
+}
+
+}  // namespace
+}  // namespace camp
