@@ -1,7 +1,10 @@
-// The invasion cycle's clock keeper. This is the smallest stand-in the game manager needs until the
-// countdown and the invasion routines are built.
+// The invasion cycle's clock keeper. For now: the camps and the nearest-camp search; the countdown and
+// the invasion routines that the game manager calls are stand-ins until the invasion cycle is built.
 #pragma once
 
+#include <vector>
+
+#include "camps/CampController.h"
 #include "platform/Component.h"
 #include "platform/Fields.h"
 
@@ -12,11 +15,15 @@ public:
     static LevelManager* instance;
     ~LevelManager() override;
 
+    std::vector<Ref<CampController>> campAreas;
+
     void ResetTimer();
+    // Points the survivor's camp arrow: the nearest camp that is active and enabled, earlier ones on a tie.
+    void ShowNearestCamp();
     Routine InvasionStarted();
     Routine InvasionEnded();
 
-    static void Describe(Fields<LevelManager>&) {}
+    static void Describe(Fields<LevelManager>& f) { f("campAreas", &LevelManager::campAreas); }
 
 protected:
     void OnCreate() override;

@@ -1,12 +1,28 @@
 #include "core/GameComponents.h"
 
+#include "camps/CampController.h"
 #include "camps/LevelManager.h"
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
 #include "core/SceneLoader.h"
+#include "platform/Animator.h"
+#include "platform/Camera.h"
+#include "platform/Input.h"
+#include "platform/Navigation.h"
+#include "platform/Physics.h"
+#include "platform/ProgressBar.h"
 #include "platform/Slider.h"
+#include "player/InputManager.h"
+#include "player/OnScreenStickCustom.h"
 #include "player/PlayerController.h"
+#include "player/WeaponController.h"
+#include "presentation/CameraHolder.h"
+#include "presentation/HealthBar.h"
 #include "presentation/MainCanvas.h"
+#include "presentation/MapController.h"
+#include "presentation/ObjectAnimation.h"
+#include "presentation/TutorialController.h"
+#include "progression/UpgradeButton.h"
 
 namespace camp {
 
@@ -15,6 +31,12 @@ void RegisterPlatformComponents() {
     if (done) return;
     done = true;
     RegisterComponent<Slider>("Slider");
+    RegisterComponent<Camera>("Camera");
+    RegisterComponent<ProgressBar>("ProgressBar");
+    RegisterPhysicsComponents();
+    RegisterNavigationComponents();
+    RegisterAnimationComponents();
+    RegisterInputComponents();
 }
 
 void RegisterGameComponents() {
@@ -28,10 +50,21 @@ void RegisterGameComponents() {
     RegisterComponent<SceneLoader>("SceneLoader");
     // Player
     RegisterComponent<PlayerController>("PlayerController");
+    RegisterComponent<InputManager>("InputManager");
+    RegisterComponent<OnScreenStickCustom>("OnScreenStickCustom");
+    RegisterComponent<WeaponController>("WeaponController");
     // Camps
     RegisterComponent<LevelManager>("LevelManager");
+    RegisterComponent<CampController>("CampController");
+    // Progression
+    RegisterComponent<UpgradeButton>("UpgradeButton");
     // Presentation
     RegisterComponent<MainCanvas>("MainCanvas");
+    RegisterComponent<HealthBar>("HealthBar");
+    RegisterComponent<CameraHolder>("CameraHolder");
+    RegisterComponent<MapController>("MapController");
+    RegisterComponent<ObjectAnimation>("ObjectAnimation");
+    RegisterComponent<TutorialController>("TutorialController");
 }
 
 }  // namespace camp

@@ -60,6 +60,18 @@ std::vector<TimelineEntry> ParseTimeline(const std::string& text, const std::str
     return out;
 }
 
+GameModules::GameModules(Engine& e) : engine(e) {
+    engine.AddModule(&physics);
+    engine.AddModule(&navigation);
+    engine.AddModule(&tweens);
+}
+
+GameModules::~GameModules() {
+    engine.RemoveModule(&tweens);
+    engine.RemoveModule(&navigation);
+    engine.RemoveModule(&physics);
+}
+
 Simulation::Simulation(SimOptions options) : options_(std::move(options)) {
     if (options_.levelsDir.empty()) options_.levelsDir = CAMP_LEVELS_DIR;
     if (!options_.dataDir.empty()) storage::SetDataDirOverride(options_.dataDir);
@@ -67,6 +79,7 @@ Simulation::Simulation(SimOptions options) : options_(std::move(options)) {
     Screen::SetSize(options_.screenWidth, options_.screenHeight);
     engine_ = std::make_unique<Engine>(options_.levelsDir, options_.seed);
     engine_->fixedFrameTime = static_cast<float>(options_.frameTime);
+    modules_ = std::make_unique<GameModules>(*engine_);
     Trace::SetSink([this](const std::string& name, const Json& fields) {
         Json line = Json::object();
         line["t"] = std::round(clock() * 1e6) / 1e6;
@@ -78,6 +91,7 @@ Simulation::Simulation(SimOptions options) : options_(std::move(options)) {
 
 Simulation::~Simulation() {
     Trace::SetSink(nullptr);
+    modules_.reset();
     engine_.reset();
 }
 

@@ -12,6 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Engine.h"
+#include "platform/Navigation.h"
+#include "platform/Physics.h"
+#include "platform/Tween.h"
 
 namespace camp {
 
@@ -37,6 +40,16 @@ public:
 };
 // Throws TimelineError naming the line and what is wrong with it.
 std::vector<TimelineEntry> ParseTimeline(const std::string& text, const std::string& fileName);
+
+// The platform modules every run of the game plugs into its engine: physics, navigation, tweens.
+struct GameModules {
+    explicit GameModules(Engine& engine);
+    ~GameModules();
+    Engine& engine;
+    PhysicsModule physics;
+    NavigationModule navigation;
+    TweenModule tweens;
+};
 
 class Simulation {
 public:
@@ -67,6 +80,7 @@ private:
 
     SimOptions options_;
     std::unique_ptr<Engine> engine_;
+    std::unique_ptr<GameModules> modules_;
     std::vector<TimelineEntry> timeline_;
     size_t nextEntry_ = 0;
     std::uint64_t frames_ = 0;

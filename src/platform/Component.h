@@ -40,7 +40,8 @@ public:
     RoutineId StartRoutine(Routine routine);
     void StopRoutine(RoutineId id);
     void StopAllRoutines();
-    // Calls `op` after `delay` seconds of game time, unless cancelled or the object is deactivated.
+    // Calls `op` after `delay` seconds of game time unless cancelled or destroyed first; deactivating the
+    // object does not cancel it (a zombie's own deactivation is such a delayed call).
     void Invoke(std::function<void()> op, float delay);
     template <class T>
     void Invoke(void (T::*op)(), float delay) {

@@ -1,9 +1,19 @@
-// The survivor. This is the smallest stand-in that the game manager's test keys call into until
-// movement, health and upgrades are built.
+// The survivor: one object with a physics body, a turning body (`characterHolder`), holsters, a hand
+// mount and an aim point. Movement, facing, the camp arrow and the floating health bar live here; weapons,
+// health, camps and upgrades are the operations other files of this class add.
 #pragma once
 
+#include <vector>
+
+#include "camps/CampController.h"
+#include "core/VariablesExtensions.h"
+#include "platform/Animator.h"
 #include "platform/Component.h"
 #include "platform/Fields.h"
+#include "platform/InputActions.h"
+#include "platform/PhysicsBody.h"
+#include "player/WeaponController.h"
+#include "progression/UpgradeButton.h"
 
 namespace camp {
 
@@ -12,15 +22,91 @@ public:
     static PlayerController* instance;
     ~PlayerController() override;
 
+    // Weapons
+    WeaponType weaponType = WeaponType::Pistol;
+    bool canAim = false;
+    bool isAiming = false;
+    Ref<WeaponController> currentWeaponController;
+    Ref<WeaponController> pistolWeaponController;
+    std::vector<Ref<GameObject>> pistolWeapons;  // templates, by pistolId
+    int currentPistolAmmo = 0;
+    Ref<GameObject> pistolHolster;
+    Ref<WeaponController> rifleWeaponController;
+    std::vector<Ref<GameObject>> rifleWeapons;  // templates, by rifleId
+    int currenRifleAmmo = 0;
+    Ref<GameObject> rifleHolster;
+    Ref<GameObject> weaponHolder;
+    Ref<GameObject> weaponAim;
+    // Camps
+    int campNumber = 0;
     bool isInvaded = false;
+    bool isInsideCamp = false;
+    Ref<CampController> nearestCamp;
+    Ref<GameObject> campArrow;
+    // Health
+    bool isDamaged = false;
+    // Upgrades: the heads-up display's buttons, taken over at start-up
+    std::vector<Ref<UpgradeButton>> upgradeButtons;
 
+    // Read-outs of the private movement state, for the trace and tests.
+    Ref<GameObject> characterHolderObject() const { return characterHolder; }
+    bool CanMove() const { return canMove; }
+    float ForwardVelocity() const { return forwardVelocity; }
+    float SideVelocity() const { return sideVelocity; }
+    float Health() const { return health; }
+    float TotalHealth() const { return totalHealth; }
+    PhysicsBody* Body() const { return Rb.Get(); }
+    Animator* PlayerAnimator() const { return playerAnimator.Get(); }
+    Ref<GameObject> HealthBarObject() const { return healthBar; }
+    vec2 MoveValue() const;
+
+    // Movement
+    void JoystickControls();
+    void WorldSpaceUi();
+    GameObject* FindClosestEnemy() const;
+    // Health and ammunition
+    void SetHealth();
+    void StartGettingDamage(float damageAmount);
+    // Weapons
+    void SetWeapons();
+    void WeaponAim();
+    void WeaponHolst();
+    // Camps
+    void EnterCamp();
+    void ExitCamp();
+    // Upgrades
     void UpgradeHealth();
-    void StartGettingDamage(float damage);
 
-    static void Describe(Fields<PlayerController>& f) { f("isInvaded", &PlayerController::isInvaded); }
+    static void Describe(Fields<PlayerController>& f);
 
 protected:
     void OnCreate() override;
+    void OnStart() override;
+    void OnPhysicsStep() override { JoystickControls(); }
+    void OnLateFrame() override { WorldSpaceUi(); }
+
+private:
+    Routine LoadPlayer();
+
+    // Movement
+    Ref<PlayerInput> playerInput;
+    Ref<GameObject> characterHolder;
+    Ref<GameObject> playerGroundSight;
+    Ref<PhysicsBody> Rb;
+    float playerSpeed = 0;
+    float aimSpeed = 0;
+    std::uint32_t walkingLayers = 0;
+    bool canMove = false;
+    float sideVelocity = 0;
+    float forwardVelocity = 0;
+    // Health
+    float totalHealth = 0;
+    float health = 0;
+    Ref<GameObject> healParticles;
+    Ref<GameObject> healthUpgradeParticles;
+    Ref<GameObject> healthBar;
+    Ref<GameObject> healthBarTemplate;
+    Ref<Animator> playerAnimator;
 };
 
 }  // namespace camp

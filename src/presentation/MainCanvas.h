@@ -2,8 +2,12 @@
 // refresh it asks for; the drawn display grows around these.
 #pragma once
 
+#include <vector>
+
 #include "platform/Component.h"
 #include "platform/Fields.h"
+#include "platform/ProgressBar.h"
+#include "progression/UpgradeButton.h"
 
 namespace camp {
 
@@ -16,12 +20,19 @@ public:
     Ref<GameObject> hudPanel;
     Ref<GameObject> losingPanel;
     Ref<GameObject> controlsTutorialPanel;
+    Ref<GameObject> healthPanel;  // floating health bars live here
+    // Survivor
+    Ref<ProgressBar> playerHealth;  // the health capacity: totalHealth / 100
+    // Upgrades
+    std::vector<Ref<UpgradeButton>> upgradeButtons;
 
     void UpdateCurrencyText();
 
     static void Describe(Fields<MainCanvas>& f) {
         f("hudPanel", &MainCanvas::hudPanel)("losingPanel", &MainCanvas::losingPanel)(
-            "controlsTutorialPanel", &MainCanvas::controlsTutorialPanel);
+            "controlsTutorialPanel", &MainCanvas::controlsTutorialPanel)(
+            "healthPanel", &MainCanvas::healthPanel)("playerHealth", &MainCanvas::playerHealth)(
+            "upgradeButtons", &MainCanvas::upgradeButtons);
     }
 
 protected:

@@ -1,0 +1,58 @@
+#include "presentation/CameraHolder.h"
+
+#include <algorithm>
+
+#include "core/GameManager.h"
+#include "platform/Time.h"
+#include "player/PlayerController.h"
+
+namespace camp {
+
+CameraHolder* CameraHolder::instance = nullptr;
+
+CameraHolder::~CameraHolder() {
+    if (instance == this) instance = nullptr;
+}
+
+void CameraHolder::OnCreate() {
+    instance = this;
+    if (!mainCamera) mainCamera = Camera::main();
+}
+
+// Wrapped into 0..360, then the short way round.
+static float ShortestDelta(float current, float target) {
+    float d = target - current;
+    d -= 360.0f * std::floor(d / 360.0f);
+    if (d > 180.0f) d -= 360.0f;
+    return d;
+}
+
+void CameraHolder::CameraMovement() {
+    if (isFollowing && PlayerController::instance) {
+        // Clamp first, then move: the holder can rest past a bound by the share it moves each step.
+        vec3 p = transform().position();
+        p.x = std::clamp(p.x, xClampPosition.x, xClampPosition.y);
+        p.z = std::clamp(p.z, zClampPosition.x, zClampPosition.y);
+        float t = std::clamp(followingSmoothTime, 0.0f, 1.0f);
+        transform().SetPosition(p + (PlayerController::instance->transform().position() - p) * t);
+    }
+    if (!GameManager::instance) return;
+    const CameraTransformStates* state = nullptr;
+    if (GameManager::instance->playingState == PlayingState::Invaded) state = &invadedTransformState;
+    if (GameManager::instance->playingState == PlayingState::Exploring) state = &exploringTransformState;
+    if (!state || !mainCamera) return;
+    auto k = static_cast<size_t>(state->stepCount);
+    if (k >= state->positionSteps.size() || k >= state->rotationSteps.size() ||
+        k >= state->fieldOfViewSteps.size() || k >= state->smoothTimes.size())
+        return;
+    float s = std::clamp(state->smoothTimes[k] * Time::fixedDeltaTime(), 0.0f, 1.0f);
+    Transform& cam = mainCamera->transform();
+    cam.SetLocalPosition(cam.localPosition() + (state->positionSteps[k] - cam.localPosition()) * s);
+    vec3 e = cam.localEulerAngles();
+    vec3 target = state->rotationSteps[k];
+    for (int i = 0; i < 3; ++i) e[i] += ShortestDelta(e[i], target[i]) * s;
+    cam.SetLocalEulerAngles(e);
+    mainCamera->fieldOfView += (state->fieldOfViewSteps[k] - mainCamera->fieldOfView) * s;
+}
+
+}  // namespace camp
