@@ -5,6 +5,7 @@
 
 #include "core/GameComponents.h"
 #include "core/StateSnapshot.h"
+#include "platform/EventSystem.h"
 #include "platform/Screen.h"
 #include "platform/Storage.h"
 #include "platform/Trace.h"
@@ -41,17 +42,52 @@ std::vector<TimelineEntry> ParseTimeline(const std::string& text, const std::str
         TimelineEntry e;
         e.t = j["t"].get<double>();
         e.line = lineNo;
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            if (it.key() == "t") continue;
-            if (it.key() == "key") {
-                if (!it->is_string() || !Input::IsKnownKey(it->get<std::string>()))
-                    throw fail("\"key\" must name a key such as \"M\", \"1\", \"Space\" or \"Backspace\"");
-                e.key = it->get<std::string>();
-            } else {
-                throw fail("unknown entry \"" + it.key() + "\"");
+        int actions = static_cast<int>(j.contains("key")) + static_cast<int>(j.contains("touch")) +
+                      static_cast<int>(j.contains("tap"));
+        if (actions == 0) throw fail("the entry says nothing to do (expected \"key\", \"touch\" or \"tap\")");
+        if (actions > 1) throw fail("one entry does one thing: \"key\", \"touch\" or \"tap\"");
+        auto allow = [&](std::initializer_list<const char*> keys) {
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                bool ok = it.key() == "t";
+                for (const char* k : keys) ok = ok || it.key() == k;
+                if (!ok) throw fail("unknown entry \"" + it.key() + "\"");
             }
+        };
+        if (j.contains("key")) {
+            allow({"key"});
+            if (!j["key"].is_string() || !Input::IsKnownKey(j["key"].get<std::string>()))
+                throw fail("\"key\" must name a key such as \"M\", \"1\", \"Space\" or \"Backspace\"");
+            e.kind = TimelineEntry::Kind::Key;
+            e.key = j["key"].get<std::string>();
+        } else if (j.contains("touch")) {
+            allow({"touch", "finger", "x", "y"});
+            std::string phase = j["touch"].is_string() ? j["touch"].get<std::string>() : "";
+            if (phase == "down")
+                e.kind = TimelineEntry::Kind::TouchDown;
+            else if (phase == "move")
+                e.kind = TimelineEntry::Kind::TouchMove;
+            else if (phase == "up")
+                e.kind = TimelineEntry::Kind::TouchUp;
+            else
+                throw fail("\"touch\" must be \"down\", \"move\" or \"up\"");
+            if (j.contains("finger")) {
+                if (!j["finger"].is_number_integer() || j["finger"].get<int>() < 0 ||
+                    j["finger"].get<int>() > 9)
+                    throw fail("\"finger\" must be a whole number from 0 to 9");
+                e.finger = j["finger"].get<int>();
+            }
+            for (const char* axis : {"x", "y"}) {
+                if (!j.contains(axis) || !j[axis].is_number() || !std::isfinite(j[axis].get<double>()))
+                    throw fail(std::string("a touch needs \"") + axis + "\" in screen pixels");
+            }
+            e.position = {j["x"].get<float>(), j["y"].get<float>()};
+        } else {
+            allow({"tap"});
+            if (!j["tap"].is_string() || j["tap"].get<std::string>().empty())
+                throw fail("\"tap\" must name a UI object");
+            e.kind = TimelineEntry::Kind::Tap;
+            e.key = j["tap"].get<std::string>();
         }
-        if (e.key.empty()) throw fail("the entry says nothing to do (expected \"key\")");
         out.push_back(std::move(e));
         if (end == text.size()) break;
     }
@@ -110,7 +146,25 @@ void Simulation::Emit(Json line) {
 }
 
 void Simulation::Feed(const TimelineEntry& e) {
-    if (!e.key.empty()) engine_->input().TapKey(e.key);
+    Input& in = engine_->input();
+    switch (e.kind) {
+        case TimelineEntry::Kind::Key:
+            in.TapKey(e.key);
+            break;
+        case TimelineEntry::Kind::TouchDown:
+            in.TouchDown(e.finger, e.position);
+            break;
+        case TimelineEntry::Kind::TouchMove:
+            in.TouchMove(e.finger, e.position);
+            break;
+        case TimelineEntry::Kind::TouchUp:
+            in.TouchUp(e.finger, e.position);
+            break;
+        case TimelineEntry::Kind::Tap:
+            // A name that matches nothing is told in the trace rather than ending the run: UI can be hidden.
+            if (!EventSystem::Tap(*engine_, e.key)) Trace::Event("tapMissed", {{"object", e.key}});
+            break;
+    }
 }
 
 void Simulation::Run(double seconds) {

@@ -28,10 +28,18 @@ struct SimOptions {
     int screenWidth = 720, screenHeight = 1560;
 };
 
-// Input timeline entries, from JSON lines such as {"t": 1.5, "key": "M"}.
+// Input timeline entries, from JSON lines:
+//   {"t": 1.5, "key": "M"}                                  a key tap
+//   {"t": 2, "touch": "down", "finger": 0, "x": 360, "y": 400}  a finger (down, move or up), screen pixels,
+//                                                           origin bottom-left
+//   {"t": 3, "tap": "Restart Button"}                       a tap on the named UI object
 struct TimelineEntry {
+    enum class Kind { Key, TouchDown, TouchMove, TouchUp, Tap };
     double t = 0;
-    std::string key;  // a key tap
+    Kind kind = Kind::Key;
+    std::string key;   // Key: the key; Tap: the UI object's name
+    int finger = 0;
+    vec2 position{0, 0};
     int line = 0;
 };
 class TimelineError : public std::runtime_error {

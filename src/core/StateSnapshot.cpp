@@ -1,8 +1,12 @@
 #include "core/StateSnapshot.h"
 
+#include <cmath>
+
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
 #include "platform/Time.h"
+#include "player/PlayerController.h"
+#include "presentation/CameraHolder.h"
 
 namespace camp {
 
@@ -16,6 +20,29 @@ void WriteGameState(nlohmann::ordered_json& state) {
     }
     state["timeScale"] = Time::timeScale();
     if (SaveManager* sm = SaveManager::instance) state["hasLoaded"] = sm->hasLoaded;
+
+    // Four decimals: enough to follow a run, and the text stays readable.
+    auto r = [](float x) {
+        double v = std::round(static_cast<double>(x) * 1e4) / 1e4;
+        return v == 0 ? 0.0 : v;  // no "-0.0"
+    };
+    auto vec = [&](vec3 v) { return nlohmann::ordered_json::array({r(v.x), r(v.y), r(v.z)}); };
+    if (PlayerController* p = PlayerController::instance) {
+        state["position"] = vec(p->transform().position());
+        state["velocity"] = vec(p->Body() ? p->Body()->velocity() : vec3(0));
+        GameObject* holder = p->characterHolderObject().Get();
+        state["facing"] = vec(holder ? holder->transform.forward() : p->transform().forward());
+        vec2 move = p->MoveValue();
+        state["move"] = nlohmann::ordered_json::array({r(move.x), r(move.y)});
+        state["canMove"] = p->CanMove();
+        if (Animator* a = p->PlayerAnimator()) {
+            state["isMoving"] = a->GetBool("isMoving");
+            state["movementSpeed"] = r(a->GetFloat("movementSpeed"));
+            state["isStrafing"] = a->GetBool("isStrafing");
+        }
+        state["isInsideCamp"] = p->isInsideCamp;
+    }
+    if (CameraHolder* c = CameraHolder::instance) state["cameraHolder"] = vec(c->transform().position());
 }
 
 }  // namespace camp

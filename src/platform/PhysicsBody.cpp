@@ -13,7 +13,7 @@ void PhysicsBody::Describe(Fields<PhysicsBody>& f) {
     f("mass", &PhysicsBody::mass)("useGravity", &PhysicsBody::useGravity)("isKinematic",
                                                                           &PhysicsBody::isKinematic);
     f("freezeRotationX", &PhysicsBody::freezeRotationX)("freezeRotationY", &PhysicsBody::freezeRotationY)(
-        "freezeRotationZ", &PhysicsBody::freezeRotationZ);
+        "freezeRotationZ", &PhysicsBody::freezeRotationZ)("friction", &PhysicsBody::friction);
 }
 
 void PhysicsBody::SetVelocity(vec3 v) {

@@ -30,6 +30,9 @@ public:
     bool freezeRotationX = false;
     bool freezeRotationY = false;
     bool freezeRotationZ = false;
+    // Surface friction against what it touches; 0 for a character steered by setting its velocity, so
+    // the ground takes none of its speed.
+    float friction = 0.5f;
 
     // World-space velocities, as of the last step or the last write.
     vec3 velocity() const { return velocity_; }

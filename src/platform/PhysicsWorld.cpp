@@ -103,6 +103,7 @@ struct BodyEntry {
     struct Settings {
         float mass = 1;
         bool gravity = true, kinematic = false, fx = false, fy = false, fz = false;
+        float friction = 0.5f;
         bool operator==(const Settings&) const = default;
     };
     PhysicsBody* body = nullptr;
@@ -120,7 +121,8 @@ struct BodyEntry {
 };
 
 BodyEntry::Settings SettingsOf(const PhysicsBody& b) {
-    return {b.mass, b.useGravity, b.isKinematic, b.freezeRotationX, b.freezeRotationY, b.freezeRotationZ};
+    return {b.mass, b.useGravity, b.isKinematic, b.freezeRotationX, b.freezeRotationY, b.freezeRotationZ,
+            b.friction};
 }
 
 std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& s, vec3 scale) {
@@ -370,6 +372,8 @@ struct PhysicsWorld::Impl {
         r.setCollisionFlags(flags);
         r.setActivationState(DISABLE_DEACTIVATION);  // few bodies; sleeping ones would miss code moves
         r.setAngularFactor(btVector3(s.fx ? 0 : 1, s.fy ? 0 : 1, s.fz ? 0 : 1));
+        // Bullet multiplies the two sides' friction, so a body at 0 slides on any ground.
+        r.setFriction(s.friction);
         if (!s.gravity) {
             r.setFlags(r.getFlags() | BT_DISABLE_WORLD_GRAVITY);
             r.setGravity(btVector3(0, 0, 0));

@@ -52,6 +52,7 @@ Routine PlayerController::LoadPlayer() {
     co_await Wait::Until([] { return SaveManager::instance && SaveManager::instance->hasLoaded; });
     SetHealth();
     SetWeapons();
+    weaponsLoaded_ = true;
     if (MainCanvas::instance) upgradeButtons = MainCanvas::instance->upgradeButtons;
 }
 
@@ -93,8 +94,10 @@ void PlayerController::JoystickControls() {
             playerAnimator->SetBool("isMoving",
                                     std::abs(forwardVelocity) > 0.1f || std::abs(sideVelocity) > 0.1f);
 
-        // 7: the arrow back to camp when both weapons are dry, outside a camp, while exploring.
-        if (gm->playingState == PlayingState::Exploring && campArrow) {
+        // 7: the arrow back to camp when both weapons are dry, outside a camp, while exploring. Not before
+        // the start-up routine has loaded the weapons: empty magazines then only mean "not loaded yet", and
+        // the once-per-save prompts would be spent on the very first tick.
+        if (gm->playingState == PlayingState::Exploring && campArrow && weaponsLoaded_) {
             if (isInsideCamp || currentPistolAmmo != 0 || currenRifleAmmo != 0) {
                 campArrow->SetActive(false);
             } else {

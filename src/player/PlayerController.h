@@ -107,6 +107,7 @@ private:
     Ref<GameObject> healthBar;
     Ref<GameObject> healthBarTemplate;
     Ref<Animator> playerAnimator;
+    bool weaponsLoaded_ = false;  // the start-up routine has set the weapons and their ammunition
 };
 
 }  // namespace camp

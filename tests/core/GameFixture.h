@@ -13,6 +13,7 @@
 #include "core/GameComponents.h"
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
+#include "core/Simulation.h"
 #include "platform/Engine.h"
 #include "platform/Screen.h"
 #include "platform/Storage.h"
@@ -45,10 +46,12 @@ protected:
         storage::SetDataDirOverride(dataDir);
         Screen::SetSize(720, 1560);
         engine = std::make_unique<Engine>(CAMP_FIXTURES_DIR "/game");
+        modules = std::make_unique<GameModules>(*engine);
         Trace::SetSink([this](const std::string& name, const Trace::Json&) { events.push_back(name); });
     }
     void TearDown() override {
         Trace::SetSink(nullptr);
+        modules.reset();
         engine.reset();
         storage::SetDataDirOverride("");
         std::filesystem::remove_all(dataDir);
@@ -70,7 +73,15 @@ protected:
     }
 
     std::string dataDir;
+    // A fresh engine (the old one goes), as a new start of the game would have.
+    void Restart() {
+        modules.reset();
+        engine = std::make_unique<Engine>(CAMP_FIXTURES_DIR "/game");
+        modules = std::make_unique<GameModules>(*engine);
+    }
+
     std::unique_ptr<Engine> engine;
+    std::unique_ptr<GameModules> modules;
     std::vector<std::string> events;
 };
 

@@ -49,7 +49,7 @@ TEST_F(SaveManagerTest, AnUnusableFileIsKeptAsideAndANewGameStarts) {
     for (const std::string& text : damaged) {
         for (auto& f : FilesInDataDir()) std::filesystem::remove(dataDir + "/" + f);
         WriteFile(SavePath(), text);
-        engine = std::make_unique<Engine>(CAMP_FIXTURES_DIR "/game");
+        Restart();
         LoadBattle();
         engine->RunFrames(1);
         EXPECT_TRUE(SaveManager::instance->hasLoaded);
@@ -63,7 +63,7 @@ TEST_F(SaveManagerTest, AnUnusableFileIsKeptAsideAndANewGameStarts) {
     }
     // A second damaged file never overwrites the first kept copy.
     WriteFile(SavePath(), "again broken");
-    engine = std::make_unique<Engine>(CAMP_FIXTURES_DIR "/game");
+    Restart();
     LoadBattle();
     engine->RunFrames(1);
     EXPECT_EQ(FilesInDataDir().size(), 3u);
@@ -86,7 +86,7 @@ TEST_F(SaveManagerTest, ASaveNameFromTheFileCannotRedirectWrites) {
         d.saveName = evil;
         d.playerUpgradesData = PlayerUpgradesData{};
         WriteFile(SavePath(), savefile::Write(d));
-        engine = std::make_unique<Engine>(CAMP_FIXTURES_DIR "/game");
+        Restart();
         LoadBattle();
         engine->RunFrames(1);
         EXPECT_EQ(SaveManager::instance->activeSave.saveName, "test") << evil;

@@ -7,6 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <map>
+
 #include "core/SaveData.h"
 
 namespace camp {
@@ -74,9 +79,40 @@ TEST_F(SimTest, SameSeedAndTimelineGiveTheSameTraceAndSave) {
         0u);
 }
 
+TEST_F(SimTest, AFingerDraggedRightWalksTheSurvivorAlongXAndReleasingStopsIt) {
+    std::ofstream(dir / "drag.jsonl")
+        << "{\"t\": 0.5, \"touch\": \"down\", \"finger\": 0, \"x\": 360, \"y\": 400}\n"
+           "{\"t\": 0.6, \"touch\": \"move\", \"finger\": 0, \"x\": 510, \"y\": 400}\n"
+           "{\"t\": 0.7, \"touch\": \"move\", \"finger\": 0, \"x\": 660, \"y\": 400}\n"
+           "{\"t\": 2.5, \"touch\": \"up\", \"finger\": 0, \"x\": 660, \"y\": 400}\n";
+    auto r = RunSim("--scene \"Battle Scene\" --seconds 4 --data-dir " + dir.string() + " --input " +
+                    (dir / "drag.jsonl").string() + " --trace " + (dir / "trace.jsonl").string());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::ifstream in(dir / "trace.jsonl");
+    std::string line;
+    std::map<int, nlohmann::json> states;
+    while (std::getline(in, line)) {
+        auto j = nlohmann::json::parse(line);
+        if (j.contains("state")) states[static_cast<int>(std::lround(j["t"].get<double>()))] = j["state"];
+    }
+    ASSERT_TRUE(states.count(2) && states.count(4));
+    // Pushed to the rim: full speed along +x, facing +x.
+    EXPECT_EQ(states[2]["move"], nlohmann::json::array({1.0, 0.0}));
+    EXPECT_NEAR(states[2]["velocity"][0].get<double>(), 6.0, 1e-3);
+    EXPECT_NEAR(states[2]["velocity"][2].get<double>(), 0.0, 1e-3);
+    EXPECT_NEAR(states[2]["facing"][0].get<double>(), 1.0, 1e-3);
+    EXPECT_GT(states[2]["position"][0].get<double>(), 5.0);
+    // Released: standing still, the camera caught up within its bounds.
+    EXPECT_NEAR(states[4]["velocity"][0].get<double>(), 0.0, 1e-6);
+    EXPECT_NEAR(states[4]["cameraHolder"][0].get<double>(), states[4]["position"][0].get<double>(), 0.05);
+}
+
 TEST_F(SimTest, BadInputEndsWithAClearMessage) {
     std::ofstream(dir / "bad.jsonl") << "{\"t\": 1, \"key\": \"M\"}\n{\"t\": 2, \"key\": \"Nope\"}\n";
     std::ofstream(dir / "junk.jsonl") << "{\"t\": 1,\n";
+    std::ofstream(dir / "touch.jsonl") << "{\"t\": 1, \"touch\": \"press\", \"x\": 1, \"y\": 1}\n";
+    std::ofstream(dir / "nox.jsonl")
+        << "{\"t\": 1, \"key\": \"M\"}\n{\"t\": 1, \"touch\": \"down\", \"y\": 1}\n";
     struct Case {
         std::string args;
         std::string says;
@@ -88,6 +124,8 @@ TEST_F(SimTest, BadInputEndsWithAClearMessage) {
         {"--seconds 1 --input " + (dir / "missing.jsonl").string(), "missing.jsonl"},
         {"--seconds 1 --input " + (dir / "bad.jsonl").string(), "line 2"},
         {"--seconds 1 --input " + (dir / "junk.jsonl").string(), "line 1"},
+        {"--seconds 1 --input " + (dir / "touch.jsonl").string(), "\"down\", \"move\" or \"up\""},
+        {"--seconds 1 --input " + (dir / "nox.jsonl").string(), "line 2: a touch needs \"x\""},
         {"--seconds 1 --screen 10by20", "--screen"},
         {"--seconds 1 --locale xx_NOWHERE", "xx_NOWHERE"},
         {"--seconds 1 --scene Nowhere", "Nowhere"},
