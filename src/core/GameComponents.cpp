@@ -6,23 +6,35 @@
 #include "core/SaveManager.h"
 #include "core/SceneLoader.h"
 #include "platform/Animator.h"
+#include "platform/Button.h"
 #include "platform/Camera.h"
+#include "platform/Effects.h"
 #include "platform/Input.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
 #include "platform/ProgressBar.h"
 #include "platform/Slider.h"
+#include "platform/Text.h"
 #include "player/InputManager.h"
 #include "player/OnScreenStickCustom.h"
 #include "player/PlayerController.h"
 #include "player/WeaponController.h"
 #include "presentation/CameraHolder.h"
+#include "presentation/EventSystemController.h"
+#include "presentation/FeedbacksController.h"
 #include "presentation/HealthBar.h"
 #include "presentation/MainCanvas.h"
 #include "presentation/MapController.h"
 #include "presentation/ObjectAnimation.h"
+#include "presentation/PopupController.h"
 #include "presentation/TutorialController.h"
+#include "presentation/WeaponPanel.h"
+#include "progression/DroneController.h"
+#include "progression/ObjectivesManager.h"
 #include "progression/UpgradeButton.h"
+#include "zombies/InvasionDoorController.h"
+#include "zombies/ZombieAreaController.h"
+#include "zombies/ZombieController.h"
 
 namespace camp {
 
@@ -33,6 +45,10 @@ void RegisterPlatformComponents() {
     RegisterComponent<Slider>("Slider");
     RegisterComponent<Camera>("Camera");
     RegisterComponent<ProgressBar>("ProgressBar");
+    RegisterComponent<Text>("Text");
+    RegisterComponent<Button>("Button");
+    RegisterComponent<ParticleEffect>("ParticleEffect");
+    RegisterComponent<FeedbackPlayer>("FeedbackPlayer");
     RegisterPhysicsComponents();
     RegisterNavigationComponents();
     RegisterAnimationComponents();
@@ -53,14 +69,24 @@ void RegisterGameComponents() {
     RegisterComponent<InputManager>("InputManager");
     RegisterComponent<OnScreenStickCustom>("OnScreenStickCustom");
     RegisterComponent<WeaponController>("WeaponController");
+    // Zombies
+    RegisterComponent<ZombieController>("ZombieController");
+    RegisterComponent<ZombieAreaController>("ZombieAreaController");
+    RegisterComponent<InvasionDoorController>("InvasionDoorController");
     // Camps
     RegisterComponent<LevelManager>("LevelManager");
     RegisterComponent<CampController>("CampController");
     // Progression
     RegisterComponent<UpgradeButton>("UpgradeButton");
+    RegisterComponent<ObjectivesManager>("ObjectivesManager");
+    RegisterComponent<DroneController>("DroneController");
     // Presentation
     RegisterComponent<MainCanvas>("MainCanvas");
     RegisterComponent<HealthBar>("HealthBar");
+    RegisterComponent<WeaponPanel>("WeaponPanel");
+    RegisterComponent<PopupController>("PopupController");
+    RegisterComponent<FeedbacksController>("FeedbacksController");
+    RegisterComponent<EventSystemController>("EventSystemController");
     RegisterComponent<CameraHolder>("CameraHolder");
     RegisterComponent<MapController>("MapController");
     RegisterComponent<ObjectAnimation>("ObjectAnimation");

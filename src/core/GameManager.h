@@ -60,6 +60,11 @@ public:
     std::string FrameTimeText() const;
 
     static void Describe(Fields<GameManager>& f);
+    static void Operations(camp::Operations<GameManager>& o) {
+        o("SoundButton", &GameManager::SoundButton)("HapticButton", &GameManager::HapticButton)(
+            "RestartFunction", &GameManager::RestartFunction)("PauseFunction", &GameManager::PauseFunction)(
+            "ResumeFunction", &GameManager::ResumeFunction);
+    }
 
 protected:
     void OnCreate() override;

@@ -37,7 +37,7 @@ struct TimelineEntry {
     enum class Kind { Key, TouchDown, TouchMove, TouchUp, Tap };
     double t = 0;
     Kind kind = Kind::Key;
-    std::string key;   // Key: the key; Tap: the UI object's name
+    std::string key;  // Key: the key; Tap: the UI object's name
     int finger = 0;
     vec2 position{0, 0};
     int line = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -24,6 +25,8 @@ struct ComponentType {
     std::function<void(const Component&, nlohmann::ordered_json&, JsonWriteContext&)> writeFields;
     std::function<void(const Component& from, Component& to)> copyFields;
     std::function<void(Component&, const CopyContext&)> remapRefs;
+    // Operations without arguments that level data may bind by name (a button's click).
+    std::map<std::string, std::function<void(Component&)>> operations;
 
     // The registered type of T. Types not registered by name get one made on first use, named by the
     // compiler, so code-made components still work (they just cannot appear in level files).

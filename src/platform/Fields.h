@@ -91,9 +91,13 @@ concept Record = requires(Fields<T>& f) {
 };
 
 template <class M>
-concept XmlReadable = requires(M& m, const pugi::xml_node& e) { Codec<M>::ReadXml(m, e); };
+concept XmlReadable = requires(M& m, const pugi::xml_node& e) {
+    Codec<M>::ReadXml(m, e);
+};
 template <class M>
-concept XmlWritable = requires(const M& m, const std::string& n, pugi::xml_node& p) { Codec<M>::WriteXml(m, n, p); };
+concept XmlWritable = requires(const M& m, const std::string& n, pugi::xml_node& p) {
+    Codec<M>::WriteXml(m, n, p);
+};
 
 template <class T>
 struct FieldBase {
@@ -526,7 +530,18 @@ std::shared_ptr<const R> JsonReadContext::LoadAsset(const std::string& name) {
     return rec;
 }
 
-// Registers T under `name` for level files, with the field list of T::Describe (if it has one).
+// The operations of T that level data may bind by name: `static void Operations(Operations<T>& o)`.
+template <class T>
+struct Operations {
+    ComponentType& type;
+    Operations& operator()(const char* name, void (T::*op)()) {
+        type.operations[name] = [op](Component& c) { (static_cast<T&>(c).*op)(); };
+        return *this;
+    }
+};
+
+// Registers T under `name` for level files, with the field list of T::Describe (if it has one) and the
+// bindable operations of T::Operations (if it has them).
 template <class T>
 const ComponentType& RegisterComponent(const std::string& name) {
     ComponentType t;
@@ -544,6 +559,10 @@ const ComponentType& RegisterComponent(const std::string& name) {
             Fields<T>::Copy(static_cast<const T&>(from), static_cast<T&>(to));
         };
         t.remapRefs = [](Component& c, const CopyContext& ctx) { Fields<T>::Remap(static_cast<T&>(c), ctx); };
+    }
+    if constexpr (requires(Operations<T> & o) { T::Operations(o); }) {
+        Operations<T> ops{t};
+        T::Operations(ops);
     }
     return ComponentType::Add(std::move(t));
 }

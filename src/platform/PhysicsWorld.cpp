@@ -121,7 +121,7 @@ struct BodyEntry {
 };
 
 BodyEntry::Settings SettingsOf(const PhysicsBody& b) {
-    return {b.mass, b.useGravity, b.isKinematic, b.freezeRotationX, b.freezeRotationY, b.freezeRotationZ,
+    return {b.mass,    b.useGravity, b.isKinematic, b.freezeRotationX, b.freezeRotationY, b.freezeRotationZ,
             b.friction};
 }
 

@@ -208,41 +208,4 @@ GameObject* PlayerController::FindClosestEnemy() const {
     return result;
 }
 
-// ---- Health ----
-
-void PlayerController::SetHealth() {
-    totalHealth = health =
-        static_cast<float>(SaveManager::instance->activeSave.playerUpgradesData->totalHealth);
-    MainCanvas* canvas = MainCanvas::instance;
-    if (canvas && canvas->playerHealth) canvas->playerHealth->SetFill(totalHealth / 100.0f);
-    if (healthBarTemplate && canvas && canvas->healthPanel) {
-        GameObject* bar =
-            gameObject().scene().Instantiate(*healthBarTemplate, &canvas->healthPanel->transform);
-        bar->transform.SetAsFirstSibling();  // beneath the panel's other elements
-        healthBar = bar;
-    }
-}
-
-// Stand-in until hits and the hit reaction are built.
-void PlayerController::StartGettingDamage(float) {}
-
-// ---- Weapons ----
-
-// The ammunition part of building the weapons; the weapon objects themselves come with the weapons work.
-void PlayerController::SetWeapons() {
-    const PlayerUpgradesData& u = *SaveManager::instance->activeSave.playerUpgradesData;
-    currentPistolAmmo = u.pistolMagazine;
-    currenRifleAmmo = u.rifleLevel > 0 ? u.rifleMagazine : 0;
-}
-
-// Stand-ins until the weapons raise and lower.
-void PlayerController::WeaponAim() {}
-void PlayerController::WeaponHolst() {}
-
-// ---- Camps and upgrades: stand-ins until camps and upgrades are built ----
-
-void PlayerController::EnterCamp() {}
-void PlayerController::ExitCamp() {}
-void PlayerController::UpgradeHealth() {}
-
 }  // namespace camp

@@ -60,22 +60,34 @@ public:
     Ref<GameObject> HealthBarObject() const { return healthBar; }
     vec2 MoveValue() const;
 
-    // Movement
+    // Movement (PlayerController.cpp)
     void JoystickControls();
     void WorldSpaceUi();
     GameObject* FindClosestEnemy() const;
-    // Health and ammunition
-    void SetHealth();
-    void StartGettingDamage(float damageAmount);
-    // Weapons
+    // Weapons (PlayerWeapons.cpp)
     void SetWeapons();
     void WeaponAim();
     void WeaponHolst();
-    // Camps
+    void SwitchWeapon();
+    // Health and ammunition (PlayerHealth.cpp)
+    void SetHealth();
+    void StartGettingDamage(float damageAmount);
+    void StartHealPlayer();
+    void StartReloadingAmmo();
+    void PickUpAmmo();
+    void ResetHealthAndAmmo();
+    // The shortage rule: a weapon (or the drone, when owned and `withDrone`) is below its magazine.
+    bool IsShortOfAmmo(bool withDrone = true) const;
+    // Camps (PlayerCamps.cpp)
     void EnterCamp();
     void ExitCamp();
-    // Upgrades
+    // Upgrades (PlayerUpgrades.cpp)
+    void RefreshUpgradeButtons();
     void UpgradeHealth();
+    void UpgradePistol();
+    void UpgradeRifle();
+    void UpgradePistolAmmo();
+    void UpgradeRifleAmmo();
 
     static void Describe(Fields<PlayerController>& f);
 
@@ -87,6 +99,11 @@ protected:
 
 private:
     Routine LoadPlayer();
+    Routine PlayerDamage(float damageAmount);
+    Routine HealPlayer();
+    Routine ReloadPlayerAmmo();
+    // Fills every owned weapon to its magazine (and the drone, once owned); the texts follow.
+    void Refill();
 
     // Movement
     Ref<PlayerInput> playerInput;

@@ -1,12 +1,13 @@
-// The heads-up display. For now it holds the panels the game manager switches and the currency text
-// refresh it asks for; the drawn display grows around these.
+// The heads-up display: its panels and labels, and the refreshes other controllers ask of it.
 #pragma once
 
 #include <vector>
 
+#include "platform/Animator.h"
 #include "platform/Component.h"
 #include "platform/Fields.h"
 #include "platform/ProgressBar.h"
+#include "platform/Text.h"
 #include "progression/UpgradeButton.h"
 
 namespace camp {
@@ -17,26 +18,61 @@ public:
     ~MainCanvas() override;
 
     // Panels
-    Ref<GameObject> hudPanel;
-    Ref<GameObject> losingPanel;
     Ref<GameObject> controlsTutorialPanel;
+    Ref<GameObject> hudPanel;
+    Ref<GameObject> upgradesPanel;
+    Ref<GameObject> losingPanel;
+    // Currency
+    Ref<GameObject> currencyPanel;
+    Ref<Text> currencyText;                      // found in currencyPanel at start-up
+    Ref<AnimationClipPlayer> currencyAnimation;  // found in currencyPanel at start-up
+    // Health
     Ref<GameObject> healthPanel;  // floating health bars live here
-    // Survivor
-    Ref<ProgressBar> playerHealth;  // the health capacity: totalHealth / 100
+    Ref<ProgressBar> playerHealth;
+    Ref<AnimationClipPlayer> healthOutlineAnimation;
+    std::vector<Ref<GameObject>> playerHealthLocks;
+    // Popups
+    Ref<GameObject> popupPanel;
+    // Invasion
+    Ref<GameObject> transitionPanel;
+    Ref<GameObject> invasionTimerPanel;
+    Ref<Text> invasionTimer;
+    Ref<GameObject> invasionAmountPanel;
+    Ref<Text> invasionAmount;
+    Ref<GameObject> invasionStartedPanel;
+    Ref<GameObject> invasionEndedPanel;
     // Upgrades
     std::vector<Ref<UpgradeButton>> upgradeButtons;
+    // Objectives
+    Ref<GameObject> objectiveExploringPanel;
+    Ref<GameObject> objectiveInvasionPanel;
 
     void UpdateCurrencyText();
+    void UpdatePlayerHealthLocks();
+    void LoadCanvas();
+    void CheckInvasionUi(bool isInvaded, int getInvasionAmount);
+    void ChangePlayerHealth(float amount);
+    void SetPlayerHealth(float amount);
+    // Bound to buttons.
+    void RestartLevel();
+    void SwitchWeaponButton();
+    void IncreaseCurrency();
 
-    static void Describe(Fields<MainCanvas>& f) {
-        f("hudPanel", &MainCanvas::hudPanel)("losingPanel", &MainCanvas::losingPanel)(
-            "controlsTutorialPanel", &MainCanvas::controlsTutorialPanel)(
-            "healthPanel", &MainCanvas::healthPanel)("playerHealth", &MainCanvas::playerHealth)(
-            "upgradeButtons", &MainCanvas::upgradeButtons);
+    // Plays a named clip (or the default one, for an empty name) on the clip player of a panel.
+    static void PlayPanelClip(const Ref<GameObject>& panel, const std::string& clip = {});
+
+    static void Describe(Fields<MainCanvas>& f);
+    static void Operations(camp::Operations<MainCanvas>& o) {
+        o("RestartLevel", &MainCanvas::RestartLevel)("SwitchWeaponButton", &MainCanvas::SwitchWeaponButton)(
+            "IncreaseCurrency", &MainCanvas::IncreaseCurrency);
     }
 
 protected:
     void OnCreate() override;
+    void OnStart() override { StartRoutine(SetStartingCanvas()); }
+
+private:
+    Routine SetStartingCanvas();
 };
 
 }  // namespace camp

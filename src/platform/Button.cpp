@@ -1,0 +1,27 @@
+#include "platform/Button.h"
+
+#include <spdlog/spdlog.h>
+
+namespace camp {
+
+void Button::Click() {
+    for (const ButtonBinding& b : onClick) {
+        GameObject* target = b.target.Get();
+        const ComponentType* type = ComponentType::Find(b.component);
+        Component* c = nullptr;
+        if (target && type)
+            for (auto& comp : target->components())
+                if (&comp->type() == type) c = comp.get();
+        const std::function<void(Component&)>* op = nullptr;
+        if (type)
+            if (auto it = type->operations.find(b.operation); it != type->operations.end()) op = &it->second;
+        if (!c || !op) {
+            spdlog::warn("button '{}': cannot call {}.{} on '{}'", gameObject().name, b.component,
+                         b.operation, target ? target->name : std::string("(missing)"));
+            continue;
+        }
+        (*op)(*c);
+    }
+}
+
+}  // namespace camp

@@ -1,0 +1,5 @@
+#include "presentation/FeedbacksController.h"
+
+namespace camp {
+FeedbacksController* FeedbacksController::instance = nullptr;
+}

@@ -1,0 +1,14 @@
+#include "presentation/PopupController.h"
+
+#include "core/GameManager.h"
+#include "presentation/MainCanvas.h"
+
+namespace camp {
+
+void PopupController::OnStart() {
+    if (rewardText) rewardText->text = "+" + VariablesExtensions::Rounding(rewardAmount);
+    if (GameManager::instance) GameManager::instance->currency += rewardAmount;
+    if (MainCanvas::instance) MainCanvas::instance->UpdateCurrencyText();
+}
+
+}  // namespace camp

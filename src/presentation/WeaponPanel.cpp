@@ -1,0 +1,5 @@
+#include "presentation/WeaponPanel.h"
+
+namespace camp {
+WeaponPanel* WeaponPanel::instance = nullptr;
+}

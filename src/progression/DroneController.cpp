@@ -1,0 +1,5 @@
+#include "progression/DroneController.h"
+
+namespace camp {
+DroneController* DroneController::instance = nullptr;
+}

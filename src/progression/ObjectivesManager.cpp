@@ -1,0 +1,5 @@
+#include "progression/ObjectivesManager.h"
+
+namespace camp {
+ObjectivesManager* ObjectivesManager::instance = nullptr;
+}
