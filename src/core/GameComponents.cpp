@@ -10,6 +10,7 @@
 #include "platform/Camera.h"
 #include "platform/Effects.h"
 #include "platform/Input.h"
+#include "platform/MeshRenderer.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
 #include "platform/ProgressBar.h"
@@ -46,6 +47,8 @@ void RegisterPlatformComponents() {
     RegisterComponent<Camera>("Camera");
     RegisterComponent<ProgressBar>("ProgressBar");
     RegisterComponent<Text>("Text");
+    RegisterComponent<MeshRenderer>("MeshRenderer");
+    RegisterComponent<DirectionalLight>("DirectionalLight");
     RegisterComponent<Button>("Button");
     RegisterComponent<ParticleEffect>("ParticleEffect");
     RegisterComponent<FeedbackPlayer>("FeedbackPlayer");
