@@ -1,15 +1,29 @@
-// A camp of the base. For now only its place in the world and whether it is open; entering, leaving and
-// the doors arrive with the invasion cycle.
+// A camp: a safe zone with barricaded doors and a trigger volume over it. It tells the survivor when it
+// comes in or goes out, and opens or closes its doors for the invasion cycle.
 #pragma once
+
+#include <vector>
 
 #include "platform/Component.h"
 #include "platform/Fields.h"
+#include "zombies/InvasionDoorController.h"
 
 namespace camp {
 
 class CampController : public Component {
 public:
-    static void Describe(Fields<CampController>&) {}
+    // Camp Variables
+    std::vector<Ref<InvasionDoorController>> invasionDoors;
+
+    // true: the doors close and enable their invaders; false: restored and opened.
+    void SetCampState(bool isInvaded);
+
+    static void Describe(Fields<CampController>& f) { f("invasionDoors", &CampController::invasionDoors); }
+
+protected:
+    void OnStart() override { SetCampState(false); }
+    void OnTriggerStay(Collider& other) override;
+    void OnTriggerExit(Collider& other) override;
 };
 
 }  // namespace camp

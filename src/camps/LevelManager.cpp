@@ -2,7 +2,11 @@
 
 #include <limits>
 
+#include "core/GameManager.h"
+#include "platform/NumberFormat.h"
+#include "platform/Trace.h"
 #include "player/PlayerController.h"
+#include "presentation/MainCanvas.h"
 
 namespace camp {
 
@@ -16,7 +20,125 @@ void LevelManager::OnCreate() {
     instance = this;
 }
 
-void LevelManager::ResetTimer() {}
+// ---- Countdown ----
+
+std::string LevelManager::ClockText() const {
+    return FormatInteger(timeMinute, 1) + ":" + FormatInteger(timeSeconds, 2);
+}
+
+void LevelManager::WriteClock() {
+    if (MainCanvas::instance && MainCanvas::instance->invasionTimer)
+        MainCanvas::instance->invasionTimer->text = ClockText();
+}
+
+void LevelManager::ResetTimer() {
+    timeMinute = minutesForInvasion;
+    timeSeconds = secondsForInvasion;
+    isTimerOn = false;
+    WriteClock();
+    StartTimer();
+}
+
+void LevelManager::StartTimer() {
+    if (isTimerOn) return;
+    isTimerOn = true;
+    StartRoutine(TimerCounter());
+}
+
+Routine LevelManager::TimerCounter() {
+    // One tick: the first runs at once, so the configured time shows only for that instant.
+    if (GameManager::instance && GameManager::instance->HasLost()) co_return;
+    if (timeSeconds == 0) {
+        timeMinute -= 1;
+        timeSeconds = 59;
+    } else {
+        timeSeconds -= 1;
+    }
+    WriteClock();
+    co_await Wait::Seconds(1);
+    if (timeMinute != 0 || timeSeconds != 0)
+        StartRoutine(TimerCounter());
+    else
+        StartRoutine(InvasionStarted());
+}
+
+// ---- Invasion ----
+
+void LevelManager::StartInvasion() {
+    StartRoutine(InvasionStarted());
+}
+void LevelManager::EndInvation() {
+    StartRoutine(InvasionEnded());
+}
+
+Routine LevelManager::InvasionStarted() {
+    if (GameManager::instance) GameManager::instance->playingState = PlayingState::Invaded;
+    MainCanvas* canvas = MainCanvas::instance;
+    if (canvas) MainCanvas::PlayPanelClip(canvas->transitionPanel);
+    Trace::Event("invasionStarted");
+    co_await Wait::Seconds(1);
+
+    for (auto& c : campAreas)
+        if (c && c->isActiveAndEnabled()) c->SetCampState(true);
+    if (PlayerController* p = PlayerController::instance) {
+        p->isInvaded = true;
+        p->transform().SetPosition({0, 0, 0});
+        p->ResetHealthAndAmmo();
+    }
+    if (canvas) canvas->CheckInvasionUi(true, invadersAmount);
+    // An invasion with nobody to fight would never end and the countdown would never return: it ends
+    // the way the last kill ends one.
+    if (invadersAmount <= 0) StartRoutine(InvasionEnded());
+    co_await Wait::Seconds(1);
+
+    if (canvas && canvas->invasionStartedPanel) canvas->invasionStartedPanel->SetActive(true);
+    if (canvas) MainCanvas::PlayPanelClip(canvas->objectiveInvasionPanel, "Objective New Animation");
+    co_await Wait::Seconds(2);
+    if (canvas && canvas->invasionStartedPanel) canvas->invasionStartedPanel->SetActive(false);
+}
+
+void LevelManager::InvaderKill() {
+    invadersAmount -= 1;
+    if (MainCanvas::instance) MainCanvas::instance->CheckInvasionUi(true, invadersAmount);
+    if (invadersAmount <= 0) StartRoutine(InvasionEnded());
+}
+
+Routine LevelManager::InvasionEnded() {
+    MainCanvas* canvas = MainCanvas::instance;
+    if (canvas) MainCanvas::PlayPanelClip(canvas->objectiveInvasionPanel, "Objective Complete Animation");
+    if (canvas && canvas->invasionEndedPanel) canvas->invasionEndedPanel->SetActive(true);
+    co_await Wait::Seconds(2);
+
+    if (canvas && canvas->invasionEndedPanel) canvas->invasionEndedPanel->SetActive(false);
+    if (canvas) MainCanvas::PlayPanelClip(canvas->transitionPanel);
+    co_await Wait::Seconds(1);
+
+    for (auto& c : campAreas)
+        if (c) c->SetCampState(false);  // opened camps or not: every door is restored
+    if (PlayerController* p = PlayerController::instance) {
+        p->isInvaded = false;
+        p->transform().SetPosition({0, 0, 0});
+    }
+    if (canvas) canvas->CheckInvasionUi(false, invadersAmount);
+    ResetTimer();
+    if (GameManager::instance) GameManager::instance->playingState = PlayingState::Exploring;
+    Trace::Event("invasionEnded");
+}
+
+// ---- Zombie areas ----
+
+void LevelManager::StartResetZombieAreas() {
+    StartRoutine(ResetZombieAreas());
+}
+
+Routine LevelManager::ResetZombieAreas() {
+    co_await Wait::Seconds(0.5);
+    for (auto& a : zombieAreaControllers)
+        if (a) a->ResetZombies();
+    Trace::Event("zoneReset");
+}
+
+// ---- Camp arrow ----
 
 void LevelManager::ShowNearestCamp() {
     PlayerController* player = PlayerController::instance;
@@ -30,14 +152,6 @@ void LevelManager::ShowNearestCamp() {
             player->nearestCamp = c;
         }
     }
-}
-
-Routine LevelManager::InvasionStarted() {
-    co_return;
-}
-
-Routine LevelManager::InvasionEnded() {
-    co_return;
 }
 
 }  // namespace camp

@@ -1,5 +1,5 @@
-// The invasion cycle's clock keeper. For now: the camps and the nearest-camp search; the countdown and
-// the invasion routines that the game manager calls are stand-ins until the invasion cycle is built.
+// The level's clock keeper and the invasion cycle: a countdown while exploring; at zero the doors of
+// every open camp close and their invaders attack; when the last one dies the camps open again.
 #pragma once
 
 #include <vector>
@@ -7,6 +7,7 @@
 #include "camps/CampController.h"
 #include "platform/Component.h"
 #include "platform/Fields.h"
+#include "zombies/ZombieAreaController.h"
 
 namespace camp {
 
@@ -15,18 +16,51 @@ public:
     static LevelManager* instance;
     ~LevelManager() override;
 
+    // Invation Variables
+    int invadersAmount = 0;  // invaders of the current invasion still alive
+    int minutesForInvasion = 0;
+    int secondsForInvasion = 0;
+    int timeMinute = 0;
+    int timeSeconds = 0;
+    bool isTimerOn = false;
+    // Camps Variables: entry 0 is the starting camp, entry n + 1 the camp that fence n opens
     std::vector<Ref<CampController>> campAreas;
+    // Zombie Areas Variables
+    std::vector<Ref<ZombieAreaController>> zombieAreaControllers;
 
     void ResetTimer();
+    void StartTimer();
+    void StartInvasion();
+    void InvaderKill();
+    void EndInvation();
+    void StartResetZombieAreas();
     // Points the survivor's camp arrow: the nearest camp that is active and enabled, earlier ones on a tie.
     void ShowNearestCamp();
+    // "2:05": minutes with at least one digit, seconds with two.
+    std::string ClockText() const;
+
+    // The invasion's start and end, also started by the developer keys.
     Routine InvasionStarted();
     Routine InvasionEnded();
 
-    static void Describe(Fields<LevelManager>& f) { f("campAreas", &LevelManager::campAreas); }
+    static void Describe(Fields<LevelManager>& f) {
+        using L = LevelManager;
+        f("invadersAmount", &L::invadersAmount)("minutesForInvasion", &L::minutesForInvasion)(
+            "secondsForInvasion", &L::secondsForInvasion)("timeMinute", &L::timeMinute)(
+            "timeSeconds", &L::timeSeconds)("isTimerOn", &L::isTimerOn)("campAreas", &L::campAreas)(
+            "zombieAreaControllers", &L::zombieAreaControllers);
+    }
+    static void Operations(camp::Operations<LevelManager>& o) {
+        o("StartInvasion", &LevelManager::StartInvasion)("EndInvation", &LevelManager::EndInvation);
+    }
 
 protected:
     void OnCreate() override;
+
+private:
+    Routine TimerCounter();
+    Routine ResetZombieAreas();
+    void WriteClock();
 };
 
 }  // namespace camp

@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "core/GameComponents.h"
+#include "core/GameManager.h"
 #include "core/StateSnapshot.h"
 #include "platform/EventSystem.h"
 #include "platform/Screen.h"
 #include "platform/Storage.h"
 #include "platform/Trace.h"
+#include "zombies/ZombieAreaController.h"
 
 namespace camp {
 
@@ -43,9 +45,12 @@ std::vector<TimelineEntry> ParseTimeline(const std::string& text, const std::str
         e.t = j["t"].get<double>();
         e.line = lineNo;
         int actions = static_cast<int>(j.contains("key")) + static_cast<int>(j.contains("touch")) +
-                      static_cast<int>(j.contains("tap"));
-        if (actions == 0) throw fail("the entry says nothing to do (expected \"key\", \"touch\" or \"tap\")");
-        if (actions > 1) throw fail("one entry does one thing: \"key\", \"touch\" or \"tap\"");
+                      static_cast<int>(j.contains("tap")) + static_cast<int>(j.contains("resetZombies"));
+        if (actions == 0)
+            throw fail(
+                "the entry says nothing to do (expected \"key\", \"touch\", \"tap\" or \"resetZombies\")");
+        if (actions > 1)
+            throw fail("one entry does one thing: \"key\", \"touch\", \"tap\" or \"resetZombies\"");
         auto allow = [&](std::initializer_list<const char*> keys) {
             for (auto it = j.begin(); it != j.end(); ++it) {
                 bool ok = it.key() == "t";
@@ -81,6 +86,12 @@ std::vector<TimelineEntry> ParseTimeline(const std::string& text, const std::str
                     throw fail(std::string("a touch needs \"") + axis + "\" in screen pixels");
             }
             e.position = {j["x"].get<float>(), j["y"].get<float>()};
+        } else if (j.contains("resetZombies")) {
+            allow({"resetZombies"});
+            if (!j["resetZombies"].is_string() || j["resetZombies"].get<std::string>().empty())
+                throw fail("\"resetZombies\" must name a zombie area");
+            e.kind = TimelineEntry::Kind::ResetZombies;
+            e.key = j["resetZombies"].get<std::string>();
         } else {
             allow({"tap"});
             if (!j["tap"].is_string() || j["tap"].get<std::string>().empty())
@@ -164,6 +175,16 @@ void Simulation::Feed(const TimelineEntry& e) {
             // A name that matches nothing is told in the trace rather than ending the run: UI can be hidden.
             if (!EventSystem::Tap(*engine_, e.key)) Trace::Event("tapMissed", {{"object", e.key}});
             break;
+        case TimelineEntry::Kind::ResetZombies: {
+            // A developer control: offered only while the scene says it is being tested.
+            GameObject* area = engine_->scene().Find(e.key);
+            ZombieAreaController* zones = area ? area->GetComponent<ZombieAreaController>() : nullptr;
+            if (GameManager::instance && GameManager::instance->isTesting && zones)
+                zones->ResetZombies();
+            else
+                Trace::Event("resetZombiesRefused", {{"area", e.key}});
+            break;
+        }
     }
 }
 

@@ -33,8 +33,10 @@ struct SimOptions {
 //   {"t": 2, "touch": "down", "finger": 0, "x": 360, "y": 400}  a finger (down, move or up), screen pixels,
 //                                                           origin bottom-left
 //   {"t": 3, "tap": "Restart Button"}                       a tap on the named UI object
+//   {"t": 4, "resetZombies": "Zombie Area A"}               the developer control "Reset Zombies" of the
+//                                                           named area (only while isTesting is set)
 struct TimelineEntry {
-    enum class Kind { Key, TouchDown, TouchMove, TouchUp, Tap };
+    enum class Kind { Key, TouchDown, TouchMove, TouchUp, Tap, ResetZombies };
     double t = 0;
     Kind kind = Kind::Key;
     std::string key;  // Key: the key; Tap: the UI object's name

@@ -2,11 +2,14 @@
 
 #include <cmath>
 
+#include "camps/LevelManager.h"
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
+#include "platform/Engine.h"
 #include "platform/Time.h"
 #include "player/PlayerController.h"
 #include "presentation/CameraHolder.h"
+#include "zombies/ZombieController.h"
 
 namespace camp {
 
@@ -41,6 +44,25 @@ void WriteGameState(nlohmann::ordered_json& state) {
             state["isStrafing"] = a->GetBool("isStrafing");
         }
         state["isInsideCamp"] = p->isInsideCamp;
+        state["health"] = r(p->Health());
+        state["totalHealth"] = r(p->TotalHealth());
+        state["currentPistolAmmo"] = p->currentPistolAmmo;
+        state["currenRifleAmmo"] = p->currenRifleAmmo;
+        state["weaponType"] = static_cast<int>(p->weaponType);
+        state["isAiming"] = p->isAiming;
+        state["isDamaged"] = p->isDamaged;
+        state["isInvaded"] = p->isInvaded;
+    }
+    if (LevelManager* lm = LevelManager::instance) {
+        state["clock"] = lm->ClockText();
+        state["invadersAmount"] = lm->invadersAmount;
+    }
+    if (Engine* e = Engine::TryCurrent()) {
+        int roaming = 0, invaders = 0;
+        for (ZombieController* z : e->scene().FindObjectsOfType<ZombieController>())
+            if (z->isAlive) (z->isInvadingZombie ? invaders : roaming) += 1;
+        state["roamingAlive"] = roaming;
+        state["invadersAlive"] = invaders;
     }
     if (CameraHolder* c = CameraHolder::instance) state["cameraHolder"] = vec(c->transform().position());
 }

@@ -337,7 +337,17 @@ LevelFiles::Json LevelFiles::WriteObject(const GameObject& o, JsonWriteContext& 
         Json cj = Json::object();
         cj["type"] = c->type().name;
         if (!c->enabled()) cj["enabled"] = false;
-        if (c->type().writeFields) c->type().writeFields(*c, cj, ctx);
+        if (c->type().writeFields) {
+            // Only what differs from a fresh component: reading a missing field keeps the default, so the
+            // file says the same thing in fewer lines.
+            Json fields = Json::object(), defaults = Json::object();
+            c->type().writeFields(*c, fields, ctx);
+            std::unique_ptr<Component> fresh = c->type().create();
+            c->type().writeFields(*fresh, defaults, ctx);
+            for (auto it = fields.begin(); it != fields.end(); ++it)
+                if (!defaults.contains(it.key()) || defaults[it.key()] != it.value())
+                    cj[it.key()] = it.value();
+        }
         comps.push_back(std::move(cj));
     }
     if (!comps.empty()) j["components"] = std::move(comps);

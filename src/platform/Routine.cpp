@@ -7,6 +7,9 @@
 namespace camp {
 
 namespace {
+// Frame times are floats (1/60 or 0.02 are not exact), so clocks summed from them fall a hair short of a
+// whole second; without slack, a wait of one second would take one frame more every time.
+constexpr double kClockSlack = 1e-6;
 RoutineClock gFallbackClock;
 RoutineClock* gClock = &gFallbackClock;
 
@@ -29,9 +32,9 @@ bool Ready(const WaitCondition& w, const RoutineClock& clock) {
         case K::None:
             return true;
         case K::GameTime:
-            return clock.gameTime >= w.until;
+            return clock.gameTime + kClockSlack >= w.until;
         case K::RealTime:
-            return clock.realTime >= w.until;
+            return clock.realTime + kClockSlack >= w.until;
         case K::NextFrame:
             return true;
         case K::Until:
