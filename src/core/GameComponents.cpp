@@ -16,6 +16,10 @@
 #include "platform/ProgressBar.h"
 #include "platform/Slider.h"
 #include "platform/Text.h"
+#include "player/AmmoArea.h"
+#include "player/AmmoDrop.h"
+#include "player/EmptyAmmoSpawner.h"
+#include "player/HealArea.h"
 #include "player/InputManager.h"
 #include "player/OnScreenStickCustom.h"
 #include "player/PlayerController.h"
@@ -72,6 +76,10 @@ void RegisterGameComponents() {
     RegisterComponent<InputManager>("InputManager");
     RegisterComponent<OnScreenStickCustom>("OnScreenStickCustom");
     RegisterComponent<WeaponController>("WeaponController");
+    RegisterComponent<EmptyAmmoSpawner>("EmptyAmmoSpawner");
+    RegisterComponent<HealArea>("HealArea");
+    RegisterComponent<AmmoArea>("AmmoArea");
+    RegisterComponent<AmmoDrop>("AmmoDrop");
     // Zombies
     RegisterComponent<ZombieController>("ZombieController");
     RegisterComponent<ZombieAreaController>("ZombieAreaController");

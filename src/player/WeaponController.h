@@ -1,28 +1,67 @@
-// One weapon instance. For now it carries the weapon's tuning that the target search reads; aiming,
-// firing and the pose routine arrive with the weapons work.
+// One weapon instance, a copy of a weapon template: its tuning, its two poses, and the aiming step that
+// fires on its own whenever the sight ray meets a zombie and the fire-rate timer has run down.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/VariablesExtensions.h"
 #include "platform/Component.h"
+#include "platform/Effects.h"
 #include "platform/Fields.h"
+#include "player/EmptyAmmoSpawner.h"
 
 namespace camp {
 
 class WeaponController : public Component {
 public:
-    WeaponType weaponType = WeaponType::Pistol;
-    float weaponFireRate = 0;
+    WeaponType weaponType = WeaponType::Pistol;  // which ammunition count, magazine and panel text it uses
+    float weaponFireRate = 0;  // the timer runs down this much per second; shots are 10 / rate apart
     float weaponDamage = 0;
-    float weaponRange = 0;  // the firing ray's length; targets are searched within half of it
-    std::string displayName;
+    float weaponRange = 0;   // the firing ray's length; targets are searched within half of it
+    Ref<GameObject> weapon;  // the model, eased between the two poses below
+    vec3 aimingPosition{0, 0, 0};
+    quat aimingRotation{1, 0, 0, 0};
+    vec3 holsterPosition{0, 0, 0};
+    quat holsterRotation{1, 0, 0, 0};
+    Ref<GameObject> aimSight;  // the muzzle: the ray runs along its forward direction
+    std::uint32_t aimTargetLayers = 0;
+    float fireRateTimer = 0;  // the template's value at first; a shot needs it at 0 or below
+    Ref<EmptyAmmoSpawner> emptyAmmoSpawner;
+    Ref<ParticleEffect> bulletMuzzle;
+    std::string displayName;  // for the level designer
+    vec4 icon{1, 1, 1, 1};    // the weapon's picture on the panel and the upgrade buttons (a flat colour)
+
+    // Eases the instance onto its mount and the model into the aiming or the holster pose; a new
+    // request cancels the one still running.
+    void SetAimingState(bool isAiming);
+    // Authoring, "Set Holster Variables" / "Set Aiming Variables": the model's current local pose
+    // becomes that pose. Not called during play.
+    void SetHoldingPositionAndRotation();
+    void SetAimingPositionAndRotation();
+
+    // "7/8": what the weapon panel shows for a count and a magazine.
+    static std::string AmmoText(int count, int magazine);
+    // Rewrites the panel text of one weapon from the survivor's count and the save's magazine.
+    static void UpdateAmmoText(WeaponType type);
 
     static void Describe(Fields<WeaponController>& f) {
-        f("weaponType", &WeaponController::weaponType)("weaponFireRate", &WeaponController::weaponFireRate)(
-            "weaponDamage", &WeaponController::weaponDamage)("weaponRange", &WeaponController::weaponRange)(
-            "displayName", &WeaponController::displayName);
+        using W = WeaponController;
+        f("weaponType", &W::weaponType)("weaponFireRate", &W::weaponFireRate)(
+            "weaponDamage", &W::weaponDamage)("weaponRange", &W::weaponRange)("weapon", &W::weapon)(
+            "aimingPosition", &W::aimingPosition)("aimingRotation", &W::aimingRotation)(
+            "holsterPosition", &W::holsterPosition)("holsterRotation", &W::holsterRotation)(
+            "aimSight", &W::aimSight)("aimTargetLayers", &W::aimTargetLayers)(
+            "fireRateTimer", &W::fireRateTimer)("emptyAmmoSpawner", &W::emptyAmmoSpawner)(
+            "bulletMuzzle", &W::bulletMuzzle)("displayName", &W::displayName)("icon", &W::icon);
     }
+
+protected:
+    // The aiming step.
+    void OnFrame() override;
+
+private:
+    Routine AimingState(bool isAiming);
 };
 
 }  // namespace camp

@@ -1,0 +1,23 @@
+// Throws a spent cartridge out of the weapon with each shot.
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Fields.h"
+
+namespace camp {
+
+class EmptyAmmoSpawner : public Component {
+public:
+    Ref<GameObject> emptyAmmo;     // cartridge template, with a physics body
+    float spawnForcePosition = 0;  // sideways ejection speed
+
+    // One cartridge at the spawner's pose, flung sideways and a little up; it clears itself away.
+    void SpawnEmptyAmmo();
+
+    static void Describe(Fields<EmptyAmmoSpawner>& f) {
+        f("emptyAmmo", &EmptyAmmoSpawner::emptyAmmo)("spawnForcePosition",
+                                                     &EmptyAmmoSpawner::spawnForcePosition);
+    }
+};
+
+}  // namespace camp
