@@ -2,18 +2,24 @@
 #include <spdlog/spdlog.h>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "core/Simulation.h"
 #include "platform/NumberFormat.h"
+#include "platform/render/RenderModule.h"
+#include "platform/render/Window.h"
 
 int main(int argc, char** argv) {
     camp::SimOptions opt;
     std::string inputFile, traceFile, locale, screen;
+    std::vector<std::string> screenshotArgs;
     CLI::App app{"Runs the game without a window: a scene, a clock, a timeline of input, a trace."};
     app.add_option("--scene", opt.scene,
                    "scene to load (default: the loading scene, which goes on to the play scene)");
@@ -30,6 +36,9 @@ int main(int argc, char** argv) {
     app.add_option("--screen", screen, "simulated screen size in pixels, WxH (default 720x1560)");
     app.add_option("--levels", opt.levelsDir, "levels folder (default: the game's own)")
         ->check(CLI::ExistingDirectory);
+    app.add_option("--screenshot", screenshotArgs,
+                   "render offscreen and write a PNG at a game time, TIME:FILE such as 2:/tmp/shot.png "
+                   "(repeatable; no display needed)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -55,6 +64,31 @@ int main(int argc, char** argv) {
         opt.screenWidth = w;
         opt.screenHeight = h;
     }
+    struct Shot {
+        double t;
+        std::string file;
+    };
+    std::vector<Shot> shots;
+    for (const std::string& arg : screenshotArgs) {
+        size_t colon = arg.find(':');
+        std::string time = colon == std::string::npos ? "" : arg.substr(0, colon);
+        char* end = nullptr;
+        double t = time.empty() ? -1 : std::strtod(time.c_str(), &end);
+        if (time.empty() || *end != '\0' || !std::isfinite(t) || t < 0 || colon + 1 >= arg.size()) {
+            std::cerr
+                << "sim: --screenshot: expected TIME:FILE, a game time in seconds and a PNG file such as "
+                   "2.5:/tmp/shot.png, not \""
+                << arg << "\"\n";
+            return 2;
+        }
+        if (t > opt.seconds + 1e-9) {
+            std::cerr << "sim: --screenshot: " << t << " s is after the end of the run (--seconds "
+                      << opt.seconds << ")\n";
+            return 2;
+        }
+        shots.push_back({t, arg.substr(colon + 1)});
+    }
+    std::stable_sort(shots.begin(), shots.end(), [](const Shot& a, const Shot& b) { return a.t < b.t; });
     std::vector<camp::TimelineEntry> timeline;
     if (!inputFile.empty()) {
         std::ifstream in(inputFile, std::ios::binary);
@@ -81,12 +115,43 @@ int main(int argc, char** argv) {
     }
 
     try {
+        // Screenshots draw on an offscreen GL context of the simulated screen's size; without them the
+        // sim opens no GL at all.
+        std::unique_ptr<camp::Window> glWindow;
+        std::unique_ptr<camp::RenderModule> render;
+        if (!shots.empty()) {
+            std::string error;
+            glWindow = std::make_unique<camp::Window>();
+            render = std::make_unique<camp::RenderModule>();
+            if (!glWindow->OpenOffscreen(opt.screenWidth, opt.screenHeight, &error) ||
+                !render->Init(&error)) {
+                std::cerr << "sim: --screenshot: " << error << "\n";
+                return 1;
+            }
+        }
         camp::Simulation sim(opt);
         std::ostream& out = traceFile.empty() ? std::cout : traceOut;
         sim.SetSink([&out](const std::string& line) { out << line << '\n'; });
+        size_t nextShot = 0;
+        bool shotFailed = false;
+        // Each at the end of the first frame that reaches its time; any left at the end of the run there.
+        auto takeShots = [&](bool all) {
+            for (; nextShot < shots.size() && (all || shots[nextShot].t <= sim.clock() + 1e-9); ++nextShot) {
+                render->RenderNow(sim.engine());
+                std::string error;
+                if (render->WritePng(shots[nextShot].file, &error)) {
+                    std::cerr << "sim: wrote " << shots[nextShot].file << " at " << sim.clock() << " s\n";
+                } else {
+                    std::cerr << "sim: --screenshot: " << error << "\n";
+                    shotFailed = true;
+                }
+            }
+        };
+        if (render) sim.SetFrameHook([&] { takeShots(false); });
         sim.Start();
         sim.SetTimeline(std::move(timeline));
         sim.RunToEnd();
+        if (render) takeShots(true);
         sim.Finish();
         out.flush();
         if (!sim.engine().lastLoadError().empty()) {
@@ -95,6 +160,7 @@ int main(int argc, char** argv) {
         }
         std::cerr << "sim: ran " << sim.clock() << " s (" << sim.frames() << " frames) ending in scene \""
                   << sim.engine().activeSceneName() << "\"\n";
+        if (shotFailed) return 1;
     } catch (const camp::LevelError& e) {
         std::cerr << "sim: " << e.what() << "\n";
         return 1;

@@ -7,6 +7,10 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libpugixml-dev libglm-dev libfmt-dev libspdlog-dev libcli11-dev
   libbullet-dev librecast-dev
+  # The window and the renderer: SDL2, a GL loader, stb for fonts and PNGs, and Mesa so that GL and EGL
+  # work in software where there is no GPU or no display (CI, the sim's screenshots).
+  libsdl2-dev libepoxy-dev libstb-dev fonts-dejavu-core
+  libegl1 libegl-mesa0 libgl1-mesa-dri libgles2 libglx-mesa0
 )
 
 missing=()

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds the game and starts it. Until the window arrives this runs the
-# loading scene into the play scene headlessly and prints what happened.
+# Installs what the build needs, builds the game and opens its window. Without a display the game says so
+# and points to `sim --screenshot`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs="$(nproc 2>/dev/null || echo 2)"
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$jobs" --target sim
-exec build/dev/bin/sim --seconds "${CAMP_PLAY_SECONDS:-5}" "$@"
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs" --target game sim level
+exec build/release/bin/game "$@"

@@ -111,9 +111,11 @@ GameModules::GameModules(Engine& e) : engine(e) {
     engine.AddModule(&physics);
     engine.AddModule(&navigation);
     engine.AddModule(&tweens);
+    engine.AddModule(&uiAnimation);
 }
 
 GameModules::~GameModules() {
+    engine.RemoveModule(&uiAnimation);
     engine.RemoveModule(&tweens);
     engine.RemoveModule(&navigation);
     engine.RemoveModule(&physics);
@@ -197,6 +199,7 @@ void Simulation::Run(double seconds) {
             Feed(timeline_[nextEntry_++]);
         ++frames_;
         engine_->Frame(static_cast<float>(options_.frameTime));
+        if (frameHook_) frameHook_();
         auto second = static_cast<long long>(std::floor(clock() + eps));
         if (second > lastSnapshotSecond_) {
             lastSnapshotSecond_ = second;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Engine.h"
+#include "platform/ClipTracks.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
 #include "platform/Tween.h"
@@ -51,7 +52,8 @@ public:
 // Throws TimelineError naming the line and what is wrong with it.
 std::vector<TimelineEntry> ParseTimeline(const std::string& text, const std::string& fileName);
 
-// The platform modules every run of the game plugs into its engine: physics, navigation, tweens.
+// The platform modules every run of the game plugs into its engine: physics, navigation, tweens, and the
+// clips that pose the UI (added before any renderer, so a frame is drawn in its own pose).
 struct GameModules {
     explicit GameModules(Engine& engine);
     ~GameModules();
@@ -59,6 +61,7 @@ struct GameModules {
     PhysicsModule physics;
     NavigationModule navigation;
     TweenModule tweens;
+    UiAnimationModule uiAnimation;
 };
 
 class Simulation {
@@ -79,6 +82,8 @@ public:
     void Finish();
 
     void SetSink(LineSink sink) { sink_ = std::move(sink); }
+    // Called after every frame that Run plays (the sim's screenshots hook in here).
+    void SetFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
     double clock() const { return static_cast<double>(frames_) * options_.frameTime; }
     std::uint64_t frames() const { return frames_; }
     Engine& engine() { return *engine_; }
@@ -96,6 +101,7 @@ private:
     std::uint64_t frames_ = 0;
     long long lastSnapshotSecond_ = 0;
     LineSink sink_;
+    std::function<void()> frameHook_;
 };
 
 }  // namespace camp

@@ -6,6 +6,7 @@
 // Codec<M> says how one field type reads and writes; it is specialised below for the types the game uses.
 #pragma once
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -206,6 +207,15 @@ private:
 
 // ---- Codecs ----
 
+// A float as the shortest decimal that reads back to it (0.9, not 0.8999999761581421), so written
+// level files stay readable; doubles as they are.
+inline Json JsonNumber(float v) {
+    double d = 0;
+    if (!std::isfinite(v) || !xmltext::ParseDouble(xmltext::Float(v), d)) return static_cast<double>(v);
+    return d == 0 ? 0.0 : d;  // no "-0.0"
+}
+inline Json JsonNumber(double v) { return v; }
+
 template <class M>
 struct CodecNoRefs {
     static void Remap(M&, const CopyContext&) {}
@@ -259,7 +269,7 @@ struct Codec<F, std::enable_if_t<std::is_floating_point_v<F>>> : CodecNoRefs<F> 
         if (!j.is_number()) throw FieldError("expected a number");
         v = j.get<F>();
     }
-    static Json Write(const F& v, JsonWriteContext&) { return v; }
+    static Json Write(const F& v, JsonWriteContext&) { return JsonNumber(v); }
     static void ReadXml(F& v, const pugi::xml_node& e) {
         bool ok;
         if constexpr (std::is_same_v<F, float>) {
@@ -306,7 +316,7 @@ struct VecCodec {
     }
     static Json Write(const V& v, JsonWriteContext&) {
         Json a = Json::array();
-        for (int i = 0; i < N; ++i) a.push_back(v[i]);
+        for (int i = 0; i < N; ++i) a.push_back(JsonNumber(v[i]));
         return a;
     }
     static void Remap(V&, const CopyContext&) {}

@@ -326,7 +326,7 @@ LevelFiles::Json LevelFiles::WriteObject(const GameObject& o, JsonWriteContext& 
     if (o.tag != "Untagged") j["tag"] = o.tag;
     if (o.layer() != 0) j["layer"] = o.layer();
     if (!o.activeSelf()) j["active"] = false;
-    auto vec = [](vec3 v) { return Json::array({v.x, v.y, v.z}); };
+    auto vec = [](vec3 v) { return Json::array({JsonNumber(v.x), JsonNumber(v.y), JsonNumber(v.z)}); };
     if (o.transform.localPosition() != vec3(0)) j["position"] = vec(o.transform.localPosition());
     if (!math::NearlyEqual(o.transform.localRotation(), quat(1, 0, 0, 0), 1e-7f))
         j["rotation"] = vec(o.transform.localEulerAngles());

@@ -1,0 +1,218 @@
+// The renderer on an offscreen Mesa context: a frame shows what the scene holds, where the camera says it
+// is, with draw calls that do not grow with the number of meshes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/MeshRenderer.h"
+#include "platform/Screen.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+
+namespace camp {
+namespace {
+
+constexpr int kWidth = 180, kHeight = 320;
+constexpr vec4 kSky{0.1f, 0.2f, 0.3f, 1};
+
+struct Image {
+    std::vector<unsigned char> rgba;
+    int width = 0, height = 0;
+    // Screen pixels as the game counts them: origin bottom-left.
+    const unsigned char* At(int x, int y) const {
+        return &rgba[(static_cast<size_t>(height - 1 - y) * width + x) * 4];
+    }
+};
+
+class RenderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        window_ = new Window;
+        renderer_ = new Renderer;
+        if (!window_->OpenOffscreen(kWidth, kHeight, &setUpError_) || !renderer_->Init(&setUpError_)) {
+            delete renderer_;
+            renderer_ = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete renderer_;
+        delete window_;
+    }
+    void SetUp() override {
+        ASSERT_NE(renderer_, nullptr) << setUpError_;
+        Screen::SetSize(kWidth, kHeight);
+        Screen::SetResolution(0, 0, false);
+        engine_ = std::make_unique<Engine>(CAMP_FIXTURES_DIR "/levels");
+        camera_ = AddCamera("MainCamera", {0, 6, -10}, kSky);
+    }
+    void TearDown() override { Screen::SetResolution(0, 0, false); }
+
+    Camera* AddCamera(const char* tag, vec3 position, vec4 background) {
+        GameObject* o = engine_->scene().CreateObject(tag);
+        o->tag = tag;
+        o->transform.SetPosition(position);
+        o->transform.LookAt({0, 0, 0});
+        auto* c = o->AddComponent<Camera>();
+        c->backgroundColor = background;
+        return c;
+    }
+    MeshRenderer* AddMesh(MeshShape shape, vec3 position, vec3 size, vec4 color, float emission = 0) {
+        GameObject* o = engine_->scene().CreateObject("Mesh");
+        o->transform.SetPosition(position);
+        auto* m = o->AddComponent<MeshRenderer>();
+        m->shape = shape;
+        m->size = size;
+        m->color = color;
+        m->emission = emission;
+        return m;
+    }
+    Image Render(const FrameDrawLists& lists = {}, const std::vector<GuiLabel>& labels = {}) {
+        renderer_->RenderFrame(engine_->scene(), lists, labels);
+        Image img;
+        EXPECT_TRUE(renderer_->ReadPixels(img.rgba, img.width, img.height));
+        return img;
+    }
+
+    static Window* window_;
+    static Renderer* renderer_;
+    static std::string setUpError_;
+    std::unique_ptr<Engine> engine_;
+    Camera* camera_ = nullptr;
+};
+Window* RenderTest::window_ = nullptr;
+Renderer* RenderTest::renderer_ = nullptr;
+std::string RenderTest::setUpError_;
+
+bool Near(const unsigned char* px, vec4 c, int tolerance = 3) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(px[i] - static_cast<int>(c[i] * 255 + 0.5f)) > tolerance) return false;
+    return true;
+}
+
+TEST_F(RenderTest, AFrameShowsTheSceneTheUiAndTheLabels) {
+    AddMesh(MeshShape::Box, {0, 0, 0}, {2, 2, 2}, {0.9f, 0.5f, 0.2f, 1});
+    AddMesh(MeshShape::Plane, {0, -1, 0}, {20, 1, 20}, {0.3f, 0.6f, 0.3f, 1});
+    GameObject* sun = engine_->scene().CreateObject("Sun");
+    sun->transform.SetEulerAngles({50, 30, 0});
+    sun->AddComponent<DirectionalLight>();
+    FrameDrawLists lists;
+    UiDrawCommand rect;
+    rect.min = {4, 4};  // bottom-left corner, as the UI counts
+    rect.size = {20, 10};
+    rect.color = {0, 1, 0, 1};
+    lists.ui.push_back(rect);
+    UiDrawCommand text;
+    text.kind = UiDrawCommand::Kind::Text;
+    text.min = {0, 100};
+    text.size = {kWidth, 40};
+    text.text = "1.2K";
+    text.fontSize = 30;
+    text.bold = true;
+    text.color = {1, 1, 1, 1};
+    lists.ui.push_back(text);
+    GuiLabel label{{0, 0, 60, 30}, "FPS", {TextAnchor::UpperLeft, 20, {1, 1, 0, 1}}};  // from the top-left
+
+    Image img = Render(lists, {label});
+    ASSERT_EQ(img.width, kWidth);
+    ASSERT_EQ(img.height, kHeight);
+    int notSky = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) notSky += !Near(img.At(x, y), kSky);
+    EXPECT_GT(notSky, kWidth * kHeight / 4);  // the ground and the box fill much of the view
+    EXPECT_TRUE(Near(img.At(10, 8), {0, 1, 0, 1})) << "the UI's origin is the bottom-left corner";
+    auto countWhite = [&](int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < kWidth; ++x) n += Near(img.At(x, y), {1, 1, 1, 1}, 40);
+        return n;
+    };
+    EXPECT_GT(countWhite(100, 140), 40) << "the text's glyphs";
+    int yellow = 0;
+    for (int y = kHeight - 30; y < kHeight; ++y)
+        for (int x = 0; x < 60; ++x) yellow += Near(img.At(x, y), {1, 1, 0, 1}, 40);
+    EXPECT_GT(yellow, 10) << "the label sits at the top-left corner";
+    EXPECT_GT(renderer_->stats().drawCalls, 0);
+}
+
+TEST_F(RenderTest, DrawCallsStayFlatAsMeshesGrow) {
+    auto drawCallsWith = [&](int count) {
+        engine_ = std::make_unique<Engine>(CAMP_FIXTURES_DIR "/levels");
+        camera_ = AddCamera("MainCamera", {0, 20, -20}, kSky);
+        GameObject* sun = engine_->scene().CreateObject("Sun");
+        sun->transform.SetEulerAngles({50, 30, 0});
+        sun->AddComponent<DirectionalLight>();
+        for (int i = 0; i < count; ++i)
+            AddMesh(MeshShape::Capsule, {static_cast<float>(i % 20) - 10, 0, static_cast<float>(i / 20) - 5},
+                    {0.5f, 1.8f, 0.5f}, {0.4f, 0.7f, 0.4f, 1});
+        Render();
+        EXPECT_EQ(renderer_->stats().meshes, count);
+        return renderer_->stats().drawCalls;
+    };
+    int few = drawCallsWith(10);
+    int many = drawCallsWith(200);
+    EXPECT_EQ(few, many);
+    EXPECT_LE(many, 4);  // shadow pass and colour pass, one batch each
+}
+
+// Where a small glowing box lands against where the camera says it lands, also with the scene drawn at a
+// lower render resolution and scaled up.
+TEST_F(RenderTest, MeshesLandWhereTheCameraProjectsThem) {
+    camera_->backgroundColor = {0, 0, 0, 1};
+    MeshRenderer* marker = AddMesh(MeshShape::Box, {0, 0, 0}, vec3(0.25f), {1, 0, 0, 1}, 1);
+    struct Case {
+        vec3 world;
+        int renderWidth;
+    };
+    const Case cases[] = {{{0, 0, 0}, 0}, {{2.5f, 1, 3}, 0}, {{-3, -1.5f, -2}, 0}, {{2, 2, 1}, kWidth / 2}};
+    for (const Case& c : cases) {
+        marker->transform().SetPosition(c.world);
+        Screen::SetResolution(c.renderWidth, c.renderWidth * kHeight / kWidth, false);
+        Image img = Render();
+        double sx = 0, sy = 0, n = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (img.At(x, y)[0] > 128) {
+                    sx += x + 0.5;
+                    sy += y + 0.5;
+                    ++n;
+                }
+        ASSERT_GT(n, 0) << "marker at " << c.world.x << "," << c.world.y << "," << c.world.z;
+        vec3 expected = camera_->WorldToScreenPoint(c.world);
+        EXPECT_NEAR(sx / n, expected.x, 2.0) << "x of " << c.world.x << "," << c.world.y << "," << c.world.z;
+        EXPECT_NEAR(sy / n, expected.y, 2.0) << "y of " << c.world.x << "," << c.world.y << "," << c.world.z;
+    }
+}
+
+TEST_F(RenderTest, ALaterCameraDrawsIntoItsCornerViewport) {
+    Camera* map = AddCamera("Untagged", {0, 30, 0}, {1, 0, 1, 1});
+    map->viewportRect = {0.7f, 0.8f, 0.25f, 0.15f};
+    map->depth = 1;
+    Image img = Render();
+    EXPECT_TRUE(
+        Near(img.At(static_cast<int>(kWidth * 0.82f), static_cast<int>(kHeight * 0.87f)), {1, 0, 1, 1}));
+    EXPECT_TRUE(Near(img.At(static_cast<int>(kWidth * 0.5f), static_cast<int>(kHeight * 0.87f)), kSky));
+}
+
+TEST_F(RenderTest, WritesTheFrameAsAPng) {
+    Render();
+    std::string path = (std::filesystem::temp_directory_path() / "camp-render-test.png").string();
+    std::string error;
+    ASSERT_TRUE(renderer_->WritePng(path, &error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    char magic[8] = {};
+    in.read(magic, 8);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+    std::filesystem::remove(path);
+    EXPECT_FALSE(renderer_->WritePng("/nonexistent-folder/x.png", &error));
+    EXPECT_NE(error.find("/nonexistent-folder/x.png"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace camp
