@@ -5,6 +5,7 @@
 
 #include "core/GameComponents.h"
 #include "core/GameManager.h"
+#include "core/SaveManager.h"
 #include "core/StateSnapshot.h"
 #include "platform/EventSystem.h"
 #include "platform/Screen.h"
@@ -213,6 +214,9 @@ void Simulation::Run(double seconds) {
     }
 }
 
-void Simulation::Finish() {}
+// A normal quit saves, as the window does when it closes: nothing earned since the last save is lost.
+void Simulation::Finish() {
+    if (SaveManager::instance && SaveManager::instance->hasLoaded) SaveManager::instance->Save();
+}
 
 }  // namespace camp

@@ -159,7 +159,13 @@ void PlayerController::JoystickControls() {
                 if (!zero) {
                     float k = std::clamp(5.0f * Time::fixedDeltaTime(), 0.0f, 1.0f);
                     vec3 f = characterHolder->transform.forward();
-                    FaceAlong(*characterHolder, f + (d - f) * k);
+                    vec3 want = d;
+                    // Straight back along the facing, the blend never leaves the line and the survivor would
+                    // never turn round (a key or an exact stick gives exactly that): lean the turn to one
+                    // side.
+                    if (glm::dot(glm::normalize(d), f) < -0.9999f)
+                        want += characterHolder->transform.right() * (glm::length(d) * 0.05f);
+                    FaceAlong(*characterHolder, f + (want - f) * k);
                 } else if (target) {
                     // In reach but nothing to shoot with: square up with the body at once.
                     FaceAlong(*characterHolder, transform().forward());

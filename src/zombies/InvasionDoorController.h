@@ -1,20 +1,72 @@
-// One barricaded camp door and the invaders that attack it. A stand-in with the public face the camps
-// and zombies use, until the doors are built.
+// One barricaded camp door and the invaders that attack it. Open between invasions with its invaders
+// asleep; closed at an invasion's start, when it wakes them. Every counted strike costs 10 of its 100
+// health, planks drop one by one, and at zero the doorway opens.
 #pragma once
 
+#include <vector>
+
+#include "platform/Collider.h"
 #include "platform/Component.h"
 #include "platform/Fields.h"
+#include "platform/Navigation.h"
+#include "platform/PhysicsBody.h"
+#include "zombies/ZombieController.h"
+#include "zombies/ZombieData.h"
 
 namespace camp {
 
 class InvasionDoorController : public Component {
 public:
-    bool isDestroyed = false;
+    // Door Variables
+    bool isDestroyed = false;    // broken through; invaders read it after each strike
+    float health = 100;          // may go below 0
+    Ref<GameObject> doorHolder;  // the leaf: turned 220° about y when open
 
-    void DoorState(bool) {}
-    void StartGettingDamage() {}
+    // Fence Variables
+    Ref<BoxCollider> fenceBoxCollider;          // blocks the doorway for the survivor and physics
+    Ref<NavMeshObstacle> fenceNavMeshObstacle;  // blocks it for agents: invaders path in once it is off
+    std::vector<Ref<PhysicsBody>> fencePlanks;  // 0..4 drop in order; any further ones only restore
+    std::vector<vec3> fencePlanksPosition;      // intact local positions, as SetPlanksTransforms stored
+    std::vector<vec3> fencePlanksEulers;        // intact local Euler angles, degrees
 
-    static void Describe(Fields<InvasionDoorController>&) {}
+    // Zombie Variables
+    Ref<GameObject> zombieTemplate;
+    std::vector<Asset<ZombieData>> zombieDatas;
+    std::vector<int> zombiesLevels;  // indices into zombieDatas, drawn with equal chance per entry
+    std::vector<Ref<ZombieController>> zombiesSpawned;
+    int zombiesAmount = 0;
+    vec2 xPositionSpawn{0, 0};  // local x range (min, max)
+    vec2 zPositionSpawn{0, 0};  // local z range (min, max)
+
+    // false when its camp is invaded: closes and wakes the invaders; true: restores, opens, puts them
+    // to sleep. Either way the barricade is whole again.
+    void DoorState(bool isOpen);
+    // One strike by an invader; ignored while the last one is still being dealt with.
+    void StartGettingDamage();
+    bool IsHit() const { return isHit; }
+
+    // Authoring commands, run by the level tool on a loaded scene that has not run.
+    void SpawnZombies();
+    void SetPlanksTransforms();
+
+    static void Describe(Fields<InvasionDoorController>& f) {
+        using D = InvasionDoorController;
+        f("isDestroyed", &D::isDestroyed)("health", &D::health)("doorHolder", &D::doorHolder);
+        f("fenceBoxCollider", &D::fenceBoxCollider)("fenceNavMeshObstacle", &D::fenceNavMeshObstacle)(
+            "fencePlanks", &D::fencePlanks)("fencePlanksPosition", &D::fencePlanksPosition)(
+            "fencePlanksEulers", &D::fencePlanksEulers);
+        f("zombieTemplate", &D::zombieTemplate)("zombieDatas", &D::zombieDatas)(
+            "zombiesLevels", &D::zombiesLevels)("zombiesSpawned", &D::zombiesSpawned)(
+            "zombiesAmount", &D::zombiesAmount)("xPositionSpawn", &D::xPositionSpawn)("zPositionSpawn",
+                                                                                      &D::zPositionSpawn);
+    }
+
+private:
+    Routine GettingDamage();
+    void EnableZombies();
+    void DisableZombies();
+
+    bool isHit = false;
 };
 
 }  // namespace camp

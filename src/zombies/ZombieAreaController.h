@@ -1,17 +1,45 @@
-// An area of roaming zombies. A stand-in with the public face the level manager uses, until the areas
-// are built.
+// A patch of the map with its roaming zombies. The level designer fills it once with the authoring
+// command; during play it only revives its dead zombies at new spots when the level manager asks.
 #pragma once
+
+#include <vector>
 
 #include "platform/Component.h"
 #include "platform/Fields.h"
+#include "zombies/ZombieController.h"
+#include "zombies/ZombieData.h"
 
 namespace camp {
 
 class ZombieAreaController : public Component {
 public:
-    void ResetZombies() {}
+    // Zombies Variables
+    Ref<GameObject> zombieTemplate;
+    std::vector<Asset<ZombieData>> zombieDatas;
+    std::vector<int> zombiesLevels;  // indices into zombieDatas; listing one twice makes it twice as likely
 
-    static void Describe(Fields<ZombieAreaController>&) {}
+    // Area Variables
+    std::vector<Ref<ZombieController>> zombiesSpawned;  // creation order
+    int zombiesAmount = 0;
+    vec2 xPositionSpawn{0, 0};  // local x range (min, max)
+    vec2 zPositionSpawn{0, 0};  // local z range (min, max)
+
+    // Authoring command, run by the level tool on a loaded scene that has not run.
+    void SpawnZombies();
+    // Revives every deactivated zombie at a new spot; the active ones (alive, or dead for under 5 s)
+    // are left alone.
+    void ResetZombies();
+
+    static void Describe(Fields<ZombieAreaController>& f) {
+        using A = ZombieAreaController;
+        f("zombieTemplate", &A::zombieTemplate)("zombieDatas", &A::zombieDatas)("zombiesLevels",
+                                                                                &A::zombiesLevels);
+        f("zombiesSpawned", &A::zombiesSpawned)("zombiesAmount", &A::zombiesAmount)(
+            "xPositionSpawn", &A::xPositionSpawn)("zPositionSpawn", &A::zPositionSpawn);
+    }
+    static void Operations(camp::Operations<ZombieAreaController>& o) {
+        o("ResetZombies", &ZombieAreaController::ResetZombies);
+    }
 };
 
 }  // namespace camp

@@ -1,13 +1,292 @@
 #include "zombies/ZombieController.h"
 
+#include <algorithm>
+
+#include "camps/LevelManager.h"
+#include "core/SaveManager.h"
+#include "platform/Camera.h"
+#include "platform/Collider.h"
 #include "platform/GameObject.h"
+#include "platform/Navigation.h"
+#include "platform/Random.h"
+#include "platform/Scene.h"
+#include "platform/Time.h"
+#include "platform/Trace.h"
+#include "player/PlayerController.h"
+#include "presentation/MainCanvas.h"
+#include "presentation/PopupController.h"
+#include "zombies/InvasionDoorController.h"
 
 namespace camp {
 
-void ZombieController::GetShot(float, vec3) {}
-void ZombieController::ResetZombie() {}
+namespace {
+
+constexpr int kAliveLayer = 8;
+constexpr int kDeadLayer = 0;
+// Squared: doors about 31.6 units away or further are out of an invader's sight.
+constexpr float kDoorSearchRange = 1000;
+constexpr float kInvaderFollowDistance = 1000;
+
+bool IsStartingTutorialFinished() {
+    SaveManager* save = SaveManager::instance;
+    return save && save->activeSave.playerSaveData &&
+           save->activeSave.playerSaveData->isStartingTutorialFinished;
+}
+
+}  // namespace
+
+// ---- Set-up ----
+
+void ZombieController::OnStart() {
+    Scene& scene = gameObject().scene();
+    if (zombieData && zombieData->modelTemplate)
+        zombieObject = scene.Instantiate(*zombieData->modelTemplate, &transform());
+    for (Transform* child : transform().children()) {
+        if (Animator* a = child->gameObject().GetComponentInChildren<Animator>(true)) {
+            zombieAnimator = a;
+            break;
+        }
+    }
+    if (zombieData) {
+        health = zombieData->health;
+        hitDamage = zombieData->hitDamage;
+        speed = zombieData->speed;
+        killCurrencyReward = zombieData->killCurrencyReward;
+        followDistance = isInvadingZombie ? kInvaderFollowDistance : zombieData->followDistance;
+    }
+    originalPosition = transform().position();
+
+    MainCanvas* canvas = MainCanvas::instance;
+    if (healthBarTemplate && canvas && canvas->healthPanel) {
+        GameObject* bar = scene.Instantiate(*healthBarTemplate, &canvas->healthPanel->transform);
+        bar->transform.SetAsFirstSibling();  // drawn behind the panel's other elements
+        // An invader's bar stays hidden until its door revives it for an invasion.
+        bar->transform.SetLocalScale(vec3(isInvadingZombie ? 0.0f : 1.0f));
+        healthBar = bar;
+    }
+}
+
+void ZombieController::OnDisable() {
+    // Deactivation ends a running attack for good, so its flag must not outlive it.
+    isAttacking = false;
+}
+
+void ZombieController::OnDestroy() {
+    if (healthBar) gameObject().scene().Destroy(healthBar.Get());
+}
+
+// ---- Movement ----
+
+void ZombieController::Movement() {
+    PlayerController* player = PlayerController::instance;
+    if (!player) return;
+    vec3 survivor = player->transform().position();
+    float d = glm::distance(transform().position(), survivor);
+    NavMeshAgent* agent = gameObject().GetComponent<NavMeshAgent>();
+
+    if (player->isInvaded) {
+        if (!isInvadingZombie) return;  // roaming zombies stand still during an invasion
+        if (!isAlive) {
+            if (agent) {
+                agent->SetEnabled(false);
+                agent->speed = 0;
+            }
+            return;
+        }
+        if (isInsideCamp) {
+            if (agent) {
+                agent->SetEnabled(true);
+                agent->speed = speed;
+                agent->SetDestination(survivor);
+            }
+            if (d <= attackDistance && !isAttacking) StartAttack(player->gameObject());
+            return;
+        }
+        // Outside, the invader walks by itself; an agent left on from an earlier invasion would fight it.
+        if (agent && agent->enabled()) agent->SetEnabled(false);
+        if (GameObject* door = FindClosestDoor()) FollowTarget(*door);
+        return;
+    }
+    if (!isAlive || isInvadingZombie) return;
+    FollowTarget(player->gameObject());
+}
+
+void ZombieController::FollowTarget(GameObject& target) {
+    PlayerController* player = PlayerController::instance;
+    vec3 me = transform().position();
+    vec3 at = target.transform.position();
+    float t = glm::distance(me, at);
+    bool survivorInCamp = player && player->isInsideCamp;
+    if (t <= followDistance && (isInvadingZombie || !survivorInCamp)) {
+        SetRunning(true);
+        transform().LookAt(at);
+        if (t > 1) transform().SetPosition(me + transform().forward() * (speed * Time::deltaTime()));
+        if (t <= attackDistance && !isAttacking) StartAttack(target);
+        return;
+    }
+    if (isInvadingZombie) return;
+    if (glm::distance(me, originalPosition) > 0.5f) {
+        SetRunning(true);
+        transform().LookAt(originalPosition);
+        transform().SetPosition(me + transform().forward() * (speed * Time::deltaTime()));
+    } else {
+        SetRunning(false);
+    }
+}
+
+void ZombieController::SetRunning(bool value) {
+    if (zombieAnimator) zombieAnimator->SetBool("isRunning", value);
+}
+
+GameObject* ZombieController::FindClosestDoor() const {
+    GameObject* closest = nullptr;
+    float best = kDoorSearchRange;
+    vec3 me = transform().position();
+    for (GameObject* door : gameObject().scene().FindGameObjectsWithTag("Invasion Door")) {
+        vec3 delta = door->transform.position() - me;
+        float s = glm::dot(delta, delta);
+        if (s < best) {
+            best = s;
+            closest = door;
+        }
+    }
+    return closest;
+}
+
+// ---- Attack ----
+
+void ZombieController::StartAttack(GameObject& target) {
+    isAttacking = true;
+    StartRoutine(Attacking(Ref<GameObject>(&target)));
+}
+
+Routine ZombieController::Attacking(Ref<GameObject> target) {
+    if (zombieAnimator) {
+        zombieAnimator->SetLayerWeight(1, 1);
+        zombieAnimator->SetTrigger("attack");
+    }
+    co_await Wait::Seconds(0.5f);
+    // Killed during the wind-up: the blow never lands.
+    if (!isAlive) {
+        EndAttack();
+        co_return;
+    }
+    GameObject* t = target.Get();
+    if (t && glm::distance(transform().position(), t->transform.position()) <= 1) {
+        if (isInsideCamp || !isInvadingZombie) {
+            if (PlayerController* player = PlayerController::instance) player->StartGettingDamage(hitDamage);
+        } else if (InvasionDoorController* door = t->GetComponent<InvasionDoorController>()) {
+            door->StartGettingDamage();
+            // A door counts as destroyed only 0.5 s after the breaking blow, so the invader learns it is
+            // through on a later strike.
+            isInsideCamp = door->isDestroyed;
+        }
+    }
+    co_await Wait::Seconds(1);
+    EndAttack();
+}
+
+void ZombieController::EndAttack() {
+    if (zombieAnimator) zombieAnimator->SetLayerWeight(1, 0);
+    isAttacking = false;
+}
+
+// ---- Being shot ----
+
+void ZombieController::GetShot(float damage, vec3 hitPosition) {
+    if (!isAlive) return;
+    Scene& scene = gameObject().scene();
+    // The forward direction read as degrees: never more than a degree about any axis.
+    vec3 forward = transform().forward();
+    if (bloodHit) scene.Instantiate(*bloodHit, hitPosition, math::FromEuler(forward));
+    if (zombieHitFeedback) zombieHitFeedback->PlayFeedbacks();
+    health = std::clamp(health - damage, 0.0f, health);  // a negative damage never heals
+    // The bar takes the whole blow, even past what was left; it stops at empty by itself.
+    if (HealthBar* bar = Bar(); bar && zombieData && zombieData->health > 0)
+        bar->ChangeHealth(-(damage / zombieData->health));
+    isAlive = health > 0;
+    Trace::Event("zombieHit", {{"target", gameObject().name}, {"damage", damage}, {"health", health}});
+    if (!isAlive) Die();
+}
+
+void ZombieController::Die() {
+    Scene& scene = gameObject().scene();
+    vec3 at = transform().position();
+    if (isInvadingZombie) {
+        if (LevelManager::instance) LevelManager::instance->InvaderKill();
+    } else if (IsStartingTutorialFinished()) {
+        // Drawn only once the tutorial is over, so the tutorial leaves the random sequence alone.
+        if (DropsAmmo(true, Random::Global().Range(0, 101)) && ammoDrop)
+            scene.Instantiate(*ammoDrop, at, ammoDrop->transform.rotation());
+    }
+    if (zombieAnimator) zombieAnimator->SetTrigger("die");
+    gameObject().SetLayer(kDeadLayer);
+    gameObject().tag = "Untagged";
+    if (bloodDeath) scene.Instantiate(*bloodDeath, at + math::Up * 0.1f, math::FromEuler({90, 0, 0}));
+    if (CapsuleCollider* capsule = gameObject().GetComponent<CapsuleCollider>()) capsule->SetEnabled(false);
+    if (mapCanvas) mapCanvas->SetActive(false);
+
+    MainCanvas* canvas = MainCanvas::instance;
+    if (killPopUpTemplate && canvas && canvas->popupPanel) {
+        GameObject* popup = scene.Instantiate(*killPopUpTemplate, &canvas->popupPanel->transform);
+        if (PopupController* p = popup->GetComponent<PopupController>()) p->rewardAmount = killCurrencyReward;
+        scene.Destroy(popup, 2);
+        killPopUp = popup;
+    }
+    if (healthBar) healthBar->transform.SetLocalScale(vec3(0));
+    Invoke(&ZombieController::DisableZombie, 5);
+    Trace::Event(
+        "zombieKilled",
+        {{"target", gameObject().name}, {"reward", killCurrencyReward}, {"invader", isInvadingZombie}});
+}
+
 void ZombieController::DisableZombie() {
     gameObject().SetActive(false);
+}
+
+// ---- Reset ----
+
+void ZombieController::ResetZombie() {
+    StartRoutine(ResetingZombie());
+}
+
+Routine ZombieController::ResetingZombie() {
+    co_await Wait::Seconds(0.25f);
+    isAlive = true;
+    gameObject().SetLayer(kAliveLayer);
+    gameObject().tag = "Target";
+    if (CapsuleCollider* capsule = gameObject().GetComponent<CapsuleCollider>()) capsule->SetEnabled(true);
+    if (mapCanvas) mapCanvas->SetActive(true);
+    if (zombieData) health = zombieData->health;
+    if (healthBar) healthBar->transform.SetLocalScale(vec3(1));
+    // The animated model may have drifted off its root while it played the death.
+    if (zombieObject) {
+        zombieObject->transform.SetLocalPosition({0, 0, 0});
+        zombieObject->transform.SetLocalRotation(quat(1, 0, 0, 0));
+    }
+    if (HealthBar* bar = Bar()) bar->ChangeHealth(1);
+    float offset = Random::Global().Range(0.0f, 1.0f);
+    if (zombieAnimator) zombieAnimator->SetFloat("randomOffset", offset);
+}
+
+// ---- Health bar and popup ----
+
+void ZombieController::PlaceHealthBarAndPopup() {
+    PlayerController* player = PlayerController::instance;
+    if (!player) return;
+    float d = glm::distance(transform().position(), player->transform().position());
+    // Far zombies keep thinking but are not drawn.
+    if (zombieObject) zombieObject->SetActive(d < 25);
+    Camera* cam = Camera::main();
+    if (!cam) return;
+    float height = (zombieObject ? zombieObject->transform.localScale().x : 0) + 1.5f;
+    vec3 screen = cam->WorldToScreenPoint(transform().position() + math::Up * height);
+    if (healthBar) {
+        bool inReach = d < 10;
+        healthBar->SetActive(inReach);
+        if (inReach) healthBar->transform.SetPosition({screen.x, screen.y, 0});
+    }
+    if (!isAlive && killPopUp) killPopUp->transform.SetPosition({screen.x, screen.y, 0});
 }
 
 }  // namespace camp

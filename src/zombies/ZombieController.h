@@ -1,29 +1,116 @@
-// One zombie, roaming or invading. A stand-in with the public face the weapons, doors and areas use,
-// until the zombie behaviour is built.
+// One zombie, roaming or invading. A roaming zombie guards its home point and chases the survivor near
+// it; an invader walks to the nearest camp door, strikes it until it breaks and then hunts the survivor
+// inside. Both can be shot, die with a reward popup and are brought back by their area or door.
 #pragma once
 
+#include "platform/Animator.h"
 #include "platform/Component.h"
+#include "platform/Effects.h"
 #include "platform/Fields.h"
+#include "presentation/HealthBar.h"
 #include "zombies/ZombieData.h"
 
 namespace camp {
 
 class ZombieController : public Component {
 public:
-    Asset<ZombieData> zombieData;
+    // Zombie Variables
+    Asset<ZombieData> zombieData;  // set by the authoring command of its area or door
     bool isInvadingZombie = false;
-    bool isInsideCamp = false;
+    bool isInsideCamp = false;  // an invader that got through a broken door
+
+    // Attacking Variables
+    float attackDistance = 0;
+
+    // Health Variables
     bool isAlive = true;
 
+    // Animation Variables
+    Ref<GameObject> killPopUpTemplate;
+    Ref<FeedbackPlayer> zombieHitFeedback;
+
+    // UI Variables
+    Ref<GameObject> healthBarTemplate;
+    Ref<GameObject> mapCanvas;  // its marker on the map view, hidden while dead
+
+    // Particles Variables
+    Ref<GameObject> bloodHit;
+    Ref<GameObject> bloodDeath;
+
+    // Drops Variables
+    Ref<GameObject> ammoDrop;
+
+    // Weapons and the drone call this with their damage and where their ray met the zombie.
     void GetShot(float damage, vec3 hitPosition);
     void ResetZombie();
     void DisableZombie();
+    // The nearest active door tagged "Invasion Door" within about 31.6 units, or null.
+    GameObject* FindClosestDoor() const;
+    // Back to life 0.25 s after it starts; areas start it on the zombie directly. Leaves the position
+    // alone: whoever revives the zombie places it.
+    Routine ResetingZombie();
+
+    // The ammunition rule of a roaming kill: after the starting tutorial, draws 0..35 of 0..100 drop.
+    static bool DropsAmmo(bool isStartingTutorialFinished, int draw) {
+        return isStartingTutorialFinished && draw <= 35;
+    }
+
+    // Read-outs of the private state, for the trace and tests.
+    float Health() const { return health; }
+    vec3 OriginalPosition() const { return originalPosition; }
+    bool IsAttacking() const { return isAttacking; }
+    GameObject* ZombieObject() const { return zombieObject.Get(); }
+    Animator* ZombieAnimator() const { return zombieAnimator.Get(); }
+    GameObject* HealthBarObject() const { return healthBar.Get(); }
+    HealthBar* Bar() const { return healthBar ? healthBar->GetComponent<HealthBar>() : nullptr; }
+    GameObject* KillPopUp() const { return killPopUp.Get(); }
 
     static void Describe(Fields<ZombieController>& f) {
-        f("zombieData", &ZombieController::zombieData)(
-            "isInvadingZombie", &ZombieController::isInvadingZombie)("isInsideCamp",
-                                                                     &ZombieController::isInsideCamp);
+        using Z = ZombieController;
+        f("zombieData", &Z::zombieData)("isInvadingZombie", &Z::isInvadingZombie)("isInsideCamp",
+                                                                                  &Z::isInsideCamp);
+        f("attackDistance", &Z::attackDistance);
+        f("killPopUpTemplate", &Z::killPopUpTemplate)("zombieHitFeedback", &Z::zombieHitFeedback);
+        f("healthBarTemplate", &Z::healthBarTemplate)("mapCanvas", &Z::mapCanvas);
+        f("bloodHit", &Z::bloodHit)("bloodDeath", &Z::bloodDeath);
+        f("ammoDrop", &Z::ammoDrop);
     }
+
+protected:
+    void OnStart() override;
+    void OnFrame() override { Movement(); }
+    void OnLateFrame() override { PlaceHealthBarAndPopup(); }
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    void Movement();
+    void FollowTarget(GameObject& target);
+    void StartAttack(GameObject& target);
+    Routine Attacking(Ref<GameObject> target);
+    void Die();
+    void PlaceHealthBarAndPopup();
+    void SetRunning(bool value);
+    void MoveToward(vec3 point);
+    void EndAttack();
+
+    // Zombie Variables
+    Ref<GameObject> zombieObject;
+    // Movement Variables
+    vec3 originalPosition{0, 0, 0};
+    float speed = 0;
+    float followDistance = 0;
+    // Attacking Variables
+    float hitDamage = 0;
+    bool isAttacking = false;
+    // Health Variables
+    float health = 0;
+    float killCurrencyReward = 0;
+    // Animation Variables
+    Ref<Animator> zombieAnimator;
+    Ref<GameObject> killPopUp;
+    // UI Variables
+    Ref<GameObject> healthBar;  // lives under the heads-up display's health panel
 };
 
 }  // namespace camp

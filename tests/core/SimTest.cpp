@@ -107,6 +107,16 @@ TEST_F(SimTest, AFingerDraggedRightWalksTheSurvivorAlongXAndReleasingStopsIt) {
     EXPECT_NEAR(states[4]["cameraHolder"][0].get<double>(), states[4]["position"][0].get<double>(), 0.05);
 }
 
+TEST_F(SimTest, TheRunEndsAsANormalQuitWithEverythingSaved) {
+    std::ofstream(dir / "money.jsonl") << "{\"t\": 1.5, \"key\": \"M\"}\n";  // +1000, which saves nothing itself
+    auto r = RunSim("--scene \"Battle Scene\" --seconds 3 --data-dir " + dir.string() + " --input " +
+                    (dir / "money.jsonl").string() + " --trace " + (dir / "trace.jsonl").string());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    auto save = savefile::Read(Slurp(dir / "player.save"));
+    ASSERT_TRUE(save.data) << save.error;
+    EXPECT_EQ(save.data->playerSaveData->currency, 1000);
+}
+
 TEST_F(SimTest, BadInputEndsWithAClearMessage) {
     std::ofstream(dir / "bad.jsonl") << "{\"t\": 1, \"key\": \"M\"}\n{\"t\": 2, \"key\": \"Nope\"}\n";
     std::ofstream(dir / "junk.jsonl") << "{\"t\": 1,\n";

@@ -2,6 +2,7 @@
 // the camp arrow, the ground probe and the target search.
 #include "camps/LevelManager.h"
 #include "core/GameFixture.h"
+#include "platform/Camera.h"
 #include "platform/InputActions.h"
 #include "player/PlayerController.h"
 #include "presentation/TutorialController.h"
@@ -80,6 +81,12 @@ TEST_F(MovementTest, WithoutATargetTheBodyTurnsGraduallyAndKeepsItsFacingAtRest)
     EXPECT_NEAR(Facing().x, 1, 1e-3);
     // Released: the next step already stands still.
     EXPECT_NEAR(glm::length(vec2(player->Body()->velocity().x, player->Body()->velocity().z)), 0, 1e-5);
+}
+
+TEST_F(MovementTest, StraightBackTheSurvivorStillTurnsRound) {
+    Stick({0, -1});  // exactly opposite the facing, as the S key gives
+    engine->RunFrames(60);
+    EXPECT_LT(Facing().z, -0.99f);
 }
 
 TEST_F(MovementTest, ATargetInReachWithAmmunitionTurnsTheSurvivorAndSignsTheSpeed) {
@@ -164,6 +171,18 @@ TEST_F(MovementTest, DryWeaponsOutsideACampShowTheArrowAndThePromptsOncePerSave)
     GameManager::instance->playingState = PlayingState::Invaded;
     engine->RunFrames(2);
     EXPECT_FALSE(arrow->activeSelf());
+}
+
+TEST_F(MovementTest, TheFloatingHealthBarSitsAboveTheSurvivorOnScreen) {
+    GameObject* bar = player->HealthBarObject().Get();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->transform.GetSiblingIndex(), 0);  // beneath the health panel's other elements
+    Stick({1, 0});
+    engine->RunFrames(20);
+    vec3 head = player->transform().position() + vec3(0, 1, 0) * (player->transform().localScale().x + 1.25f);
+    vec3 expected = Camera::main()->WorldToScreenPoint(head);
+    EXPECT_NEAR(bar->transform.position().x, expected.x, 1e-3);
+    EXPECT_NEAR(bar->transform.position().y, expected.y, 1e-3);
 }
 
 TEST_F(MovementTest, WallsStopTheSurvivor) {
