@@ -42,7 +42,7 @@ void LevelManager::ResetTimer() {
 void LevelManager::StartTimer() {
     if (isTimerOn) return;
     isTimerOn = true;
-    StartRoutine(TimerCounter());
+    timerRoutine_ = StartRoutine(TimerCounter());
 }
 
 Routine LevelManager::TimerCounter() {
@@ -57,7 +57,7 @@ Routine LevelManager::TimerCounter() {
     WriteClock();
     co_await Wait::Seconds(1);
     if (timeMinute != 0 || timeSeconds != 0)
-        StartRoutine(TimerCounter());
+        timerRoutine_ = StartRoutine(TimerCounter());
     else
         StartRoutine(InvasionStarted());
 }
@@ -72,6 +72,10 @@ void LevelManager::EndInvation() {
 }
 
 Routine LevelManager::InvasionStarted() {
+    // An invasion started early (the developer key) ends the countdown that was still running; otherwise
+    // the end's new countdown would tick beside the old one and the clock would run at double speed.
+    StopRoutine(timerRoutine_);
+    timerRoutine_ = 0;
     if (GameManager::instance) GameManager::instance->playingState = PlayingState::Invaded;
     MainCanvas* canvas = MainCanvas::instance;
     if (canvas) MainCanvas::PlayPanelClip(canvas->transitionPanel);

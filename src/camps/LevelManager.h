@@ -61,6 +61,7 @@ private:
     Routine TimerCounter();
     Routine ResetZombieAreas();
     void WriteClock();
+    RoutineId timerRoutine_ = 0;  // the countdown's current tick
 };
 
 }  // namespace camp

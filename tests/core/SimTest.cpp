@@ -108,13 +108,75 @@ TEST_F(SimTest, AFingerDraggedRightWalksTheSurvivorAlongXAndReleasingStopsIt) {
 }
 
 TEST_F(SimTest, TheRunEndsAsANormalQuitWithEverythingSaved) {
-    std::ofstream(dir / "money.jsonl") << "{\"t\": 1.5, \"key\": \"M\"}\n";  // +1000, which saves nothing itself
+    std::ofstream(dir / "money.jsonl")
+        << "{\"t\": 1.5, \"key\": \"M\"}\n";  // +1000, which saves nothing itself
     auto r = RunSim("--scene \"Battle Scene\" --seconds 3 --data-dir " + dir.string() + " --input " +
                     (dir / "money.jsonl").string() + " --trace " + (dir / "trace.jsonl").string());
     ASSERT_EQ(r.exitCode, 0) << r.output;
     auto save = savefile::Read(Slurp(dir / "player.save"));
     ASSERT_TRUE(save.data) << save.error;
     EXPECT_EQ(save.data->playerSaveData->currency, 1000);
+}
+
+// The play scene as shipped, driven by scripted timelines (tests/fixtures/timelines).
+class PlaySceneRun : public SimTest {
+protected:
+    std::vector<nlohmann::json> Run(const std::string& timeline, double seconds) {
+        auto r =
+            RunSim("--scene \"Battle Scene\" --seconds " + std::to_string(seconds) + " --seed 3 --data-dir " +
+                   dir.string() + " --input " + std::string(CAMP_FIXTURES_DIR) + "/timelines/" + timeline +
+                   " --trace " + (dir / "trace.jsonl").string());
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        std::vector<nlohmann::json> lines;
+        std::ifstream in(dir / "trace.jsonl");
+        for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+        return lines;
+    }
+    static int Count(const std::vector<nlohmann::json>& lines, const std::string& event) {
+        int n = 0;
+        for (auto& l : lines) n += l.value("event", "") == event;
+        return n;
+    }
+    static const nlohmann::json& LastState(const std::vector<nlohmann::json>& lines) {
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+            if (it->contains("state")) return (*it)["state"];
+        static const nlohmann::json none;
+        return none;
+    }
+};
+
+TEST_F(PlaySceneRun, TheSurvivorHuntsReloadsAndLivesThroughTheFirstInvasion) {
+    auto lines = Run("survive-first-invasion.jsonl", 52);
+    EXPECT_GE(Count(lines, "campLeft"), 1);
+    EXPECT_GE(Count(lines, "reloaded"), 1);
+    EXPECT_EQ(Count(lines, "invasionStarted"), 1);
+    EXPECT_EQ(Count(lines, "doorBroken"), 2);
+    EXPECT_EQ(Count(lines, "invasionEnded"), 1);
+    EXPECT_EQ(Count(lines, "died"), 0);
+    float paid = 0;
+    for (auto& l : lines)
+        if (l.value("event", "") == "zombieKilled") paid += l["reward"].get<float>();
+    const auto& last = LastState(lines);
+    EXPECT_GT(paid, 0);
+    EXPECT_EQ(last["currency"].get<float>(), paid);  // every kill paid its reward
+    EXPECT_EQ(last["playingState"], 0);
+    EXPECT_EQ(last["invadersAlive"], 0);
+    // The countdown is running again from the configured 2:30.
+    EXPECT_EQ(last["clock"].get<std::string>().rfind("2:2", 0), 0u) << last["clock"];
+}
+
+TEST_F(PlaySceneRun, OverrunTheSurvivorDiesAndTheRestartButtonBringsANewRound) {
+    auto lines = Run("overrun-and-restart.jsonl", 27);
+    EXPECT_EQ(Count(lines, "died"), 1);
+    bool sawLost = false;
+    for (auto& l : lines)
+        if (l.contains("state") && l["state"].value("hasLost", false)) sawLost = true;
+    EXPECT_TRUE(sawLost);
+    EXPECT_EQ(Count(lines, "restart"), 1);
+    const auto& last = LastState(lines);
+    EXPECT_EQ(last["hasLost"], false);
+    EXPECT_EQ(last["health"], 20.0);
+    EXPECT_EQ(last["playingState"], 0);
 }
 
 TEST_F(SimTest, BadInputEndsWithAClearMessage) {
