@@ -1,37 +1,11 @@
 #include "player/AmmoArea.h"
 
-#include "platform/Collider.h"
-#include "platform/GameObject.h"
-#include "platform/Tween.h"
 #include "player/PlayerController.h"
 
 namespace camp {
 
-namespace {
-// A report naming another trigger means this object's own solid collider entered that one, not
-// that the survivor came into this zone.
-bool IsSurvivor(const Collider& other) {
-    return !other.isTrigger && other.gameObject().CompareTag("Player");
-}
-}  // namespace
-
-void AmmoArea::OnTriggerEnter(Collider& other) {
-    if (!IsSurvivor(other) || isTriggered) return;
-    isTriggered = true;
-    PlayerController* player = PlayerController::instance;
-    if (!player) return;
-    if (playerTargetTransform) {
-        Transform& stand = playerTargetTransform->transform;
-        Tweens::Move(player->transform(), stand.position(), 0.25f);
-        if (GameObject* holder = player->characterHolderObject().Get())
-            Tweens::Rotate(holder->transform, stand.eulerAngles(), 0.25f);
-    }
-    // Staying inside does not reload again: only a new entry does.
-    player->StartReloadingAmmo();
-}
-
-void AmmoArea::OnTriggerExit(Collider& other) {
-    if (IsSurvivor(other)) isTriggered = false;
+void AmmoArea::Arrive(PlayerController& player) {
+    player.StartReloadingAmmo();
 }
 
 }  // namespace camp

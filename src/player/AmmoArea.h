@@ -1,24 +1,17 @@
-// The ammunition zone of a camp: the survivor is pulled onto its stand point and reloads with the controls
-// locked.
+// The ammunition zone of a camp: the survivor is pulled onto its stand point and reloads with the
+// controls locked.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "player/StandPointArea.h"
 
 namespace camp {
 
-class AmmoArea : public Component {
+class AmmoArea : public StandPointArea {
 public:
-    bool isTriggered = false;               // the survivor is inside; re-armed when it leaves
-    Ref<GameObject> playerTargetTransform;  // stand point: its position and facing are taken on entry
-
-    static void Describe(Fields<AmmoArea>& f) {
-        f("isTriggered", &AmmoArea::isTriggered)("playerTargetTransform", &AmmoArea::playerTargetTransform);
-    }
+    static void Describe(Fields<AmmoArea>& f) { DescribeArea(f); }
 
 protected:
-    void OnTriggerEnter(Collider& other) override;
-    void OnTriggerExit(Collider& other) override;
+    void Arrive(PlayerController& player) override;
 };
 
 }  // namespace camp

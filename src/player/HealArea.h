@@ -1,23 +1,16 @@
 // The heal zone of a camp: the survivor is pulled onto its stand point and healed with the controls locked.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "player/StandPointArea.h"
 
 namespace camp {
 
-class HealArea : public Component {
+class HealArea : public StandPointArea {
 public:
-    bool isTriggered = false;               // the survivor is inside; re-armed when it leaves
-    Ref<GameObject> playerTargetTransform;  // stand point: its position and facing are taken on entry
-
-    static void Describe(Fields<HealArea>& f) {
-        f("isTriggered", &HealArea::isTriggered)("playerTargetTransform", &HealArea::playerTargetTransform);
-    }
+    static void Describe(Fields<HealArea>& f) { DescribeArea(f); }
 
 protected:
-    void OnTriggerEnter(Collider& other) override;
-    void OnTriggerExit(Collider& other) override;
+    void Arrive(PlayerController& player) override;
 };
 
 }  // namespace camp
