@@ -13,7 +13,6 @@
 #include "core/GameComponents.h"
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
-#include "zombies/ZombieAreaController.h"
 #include "core/Simulation.h"
 #include "platform/Haptics.h"
 #include "platform/Screen.h"
@@ -22,6 +21,7 @@
 #include "platform/render/RenderModule.h"
 #include "platform/render/SdlHaptics.h"
 #include "platform/render/Window.h"
+#include "zombies/ZombieAreaController.h"
 
 namespace {
 
@@ -128,8 +128,10 @@ int main(int argc, char** argv) {
         last = frameStart;
         engine.Frame(std::min(dt, 0.1f));  // a stall (a dragged window) is not a leap in the game
         // Developer control "Reset Zombies" (F2), offered only while the scene is being tested.
-        if (engine.input().GetKeyDown("F2") && camp::GameManager::instance && camp::GameManager::instance->isTesting)
-            for (camp::ZombieAreaController* area : engine.scene().FindObjectsOfType<camp::ZombieAreaController>())
+        if (engine.input().GetKeyDown("F2") && camp::GameManager::instance &&
+            camp::GameManager::instance->isTesting)
+            for (camp::ZombieAreaController* area :
+                 engine.scene().FindObjectsOfType<camp::ZombieAreaController>())
                 area->ResetZombies();
         if (events.screenshot) {
             std::string name = ScreenshotName();

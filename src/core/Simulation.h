@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Engine.h"
 #include "platform/ClipTracks.h"
+#include "platform/Engine.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
 #include "platform/Tween.h"

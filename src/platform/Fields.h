@@ -214,7 +214,9 @@ inline Json JsonNumber(float v) {
     if (!std::isfinite(v) || !xmltext::ParseDouble(xmltext::Float(v), d)) return static_cast<double>(v);
     return d == 0 ? 0.0 : d;  // no "-0.0"
 }
-inline Json JsonNumber(double v) { return v; }
+inline Json JsonNumber(double v) {
+    return v;
+}
 
 template <class M>
 struct CodecNoRefs {

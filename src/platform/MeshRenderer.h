@@ -20,8 +20,8 @@ public:
 
     static void Describe(Fields<MeshRenderer>& f) {
         f("shape", &MeshRenderer::shape)("center", &MeshRenderer::center)("size", &MeshRenderer::size)(
-            "color", &MeshRenderer::color)("castShadows", &MeshRenderer::castShadows)("emission",
-                                                                                     &MeshRenderer::emission);
+            "color", &MeshRenderer::color)("castShadows", &MeshRenderer::castShadows)(
+            "emission", &MeshRenderer::emission);
     }
 };
 
