@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "core/Simulation.h"
 #include "platform/NumberFormat.h"
+#include "platform/Storage.h"
 #include "platform/render/RenderModule.h"
 #include "platform/render/Window.h"
 
@@ -91,15 +91,14 @@ int main(int argc, char** argv) {
     std::stable_sort(shots.begin(), shots.end(), [](const Shot& a, const Shot& b) { return a.t < b.t; });
     std::vector<camp::TimelineEntry> timeline;
     if (!inputFile.empty()) {
-        std::ifstream in(inputFile, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        if (!in && !in.eof()) {
-            std::cerr << "sim: --input: cannot read " << inputFile << "\n";
+        std::string readError;
+        std::optional<std::string> text = camp::storage::ReadAll(inputFile, &readError);
+        if (!text) {
+            std::cerr << "sim: --input: " << readError << "\n";
             return 2;
         }
         try {
-            timeline = camp::ParseTimeline(ss.str(), inputFile);
+            timeline = camp::ParseTimeline(*text, inputFile);
         } catch (const camp::TimelineError& e) {
             std::cerr << "sim: " << e.what() << "\n";
             return 2;

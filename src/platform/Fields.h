@@ -71,6 +71,8 @@ class JsonWriteContext {
 public:
     virtual ~JsonWriteContext() = default;
     virtual std::string IdOf(const GameObject& object) = 0;
+    // The fields of a fresh component of each type, worked out once per write.
+    std::map<const ComponentType*, Json> defaults;
 };
 
 // Old → new, for the objects and components of a copied tree.

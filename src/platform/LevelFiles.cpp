@@ -2,10 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/Fields.h"
+#include "platform/Storage.h"
 
 namespace camp {
 
@@ -171,8 +169,7 @@ LevelFiles::LevelFiles(std::string levelsDir) : levelsDir_(std::move(levelsDir))
     library_ = std::make_unique<Scene>("templates");
     library_->SetLibrary(true);
     std::string listPath = levelsDir_ + "/scenes.json";
-    std::ifstream probe(listPath);
-    if (probe) sceneList_ = ReadJsonFile(listPath);
+    if (storage::FileExists(listPath)) sceneList_ = ReadJsonFile(listPath);
 }
 
 LevelFiles::~LevelFiles() = default;
@@ -188,12 +185,10 @@ bool LevelFiles::IsPlainName(const std::string& name) {
 }
 
 LevelFiles::Json LevelFiles::ReadJsonFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw LevelError(fmt::format("{}: cannot be opened", path));
-    std::stringstream ss;
-    ss << in.rdbuf();
+    std::optional<std::string> text = storage::ReadAll(path);
+    if (!text) throw LevelError(fmt::format("{}: cannot be opened", path));
     try {
-        return Json::parse(ss.str());
+        return Json::parse(*text);
     } catch (const nlohmann::json::parse_error& e) {
         throw LevelError(fmt::format("{}: not valid JSON: {}", path, e.what()));
     }
@@ -340,10 +335,11 @@ LevelFiles::Json LevelFiles::WriteObject(const GameObject& o, JsonWriteContext& 
         if (c->type().writeFields) {
             // Only what differs from a fresh component: reading a missing field keeps the default, so the
             // file says the same thing in fewer lines.
-            Json fields = Json::object(), defaults = Json::object();
+            Json fields = Json::object();
             c->type().writeFields(*c, fields, ctx);
-            std::unique_ptr<Component> fresh = c->type().create();
-            c->type().writeFields(*fresh, defaults, ctx);
+            auto [slot, isNew] = ctx.defaults.try_emplace(&c->type(), Json::object());
+            if (isNew) c->type().writeFields(*c->type().create(), slot->second, ctx);
+            const Json& defaults = slot->second;
             for (auto it = fields.begin(); it != fields.end(); ++it)
                 if (!defaults.contains(it.key()) || defaults[it.key()] != it.value())
                     cj[it.key()] = it.value();

@@ -19,14 +19,6 @@ void CameraHolder::OnCreate() {
     if (!mainCamera) mainCamera = Camera::main();
 }
 
-// Wrapped into 0..360, then the short way round.
-static float ShortestDelta(float current, float target) {
-    float d = target - current;
-    d -= 360.0f * std::floor(d / 360.0f);
-    if (d > 180.0f) d -= 360.0f;
-    return d;
-}
-
 void CameraHolder::CameraMovement() {
     if (isFollowing && PlayerController::instance) {
         // Clamp first, then move: the holder can rest past a bound by the share it moves each step.
@@ -50,7 +42,7 @@ void CameraHolder::CameraMovement() {
     cam.SetLocalPosition(cam.localPosition() + (state->positionSteps[k] - cam.localPosition()) * s);
     vec3 e = cam.localEulerAngles();
     vec3 target = state->rotationSteps[k];
-    for (int i = 0; i < 3; ++i) e[i] += ShortestDelta(e[i], target[i]) * s;
+    for (int i = 0; i < 3; ++i) e[i] += math::DeltaAngle(e[i], target[i]) * s;
     cam.SetLocalEulerAngles(e);
     mainCamera->fieldOfView += (state->fieldOfViewSteps[k] - mainCamera->fieldOfView) * s;
 }
