@@ -2,6 +2,7 @@
 
 #include "camps/CampController.h"
 #include "camps/LevelManager.h"
+#include "camps/UnlockableFence.h"
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
 #include "core/SceneLoader.h"
@@ -36,6 +37,7 @@
 #include "presentation/WeaponPanel.h"
 #include "progression/DroneController.h"
 #include "progression/ObjectivesManager.h"
+#include "progression/UpgradeArea.h"
 #include "progression/UpgradeButton.h"
 #include "zombies/InvasionDoorController.h"
 #include "zombies/ZombieAreaController.h"
@@ -87,8 +89,10 @@ void RegisterGameComponents() {
     // Camps
     RegisterComponent<LevelManager>("LevelManager");
     RegisterComponent<CampController>("CampController");
+    RegisterComponent<UnlockableFence>("UnlockableFence");
     // Progression
     RegisterComponent<UpgradeButton>("UpgradeButton");
+    RegisterComponent<UpgradeArea>("UpgradeArea");
     RegisterComponent<ObjectivesManager>("ObjectivesManager");
     RegisterComponent<DroneController>("DroneController");
     // Presentation

@@ -9,6 +9,7 @@
 #include "platform/Time.h"
 #include "player/PlayerController.h"
 #include "presentation/CameraHolder.h"
+#include "presentation/MainCanvas.h"
 #include "zombies/ZombieController.h"
 
 namespace camp {
@@ -52,10 +53,22 @@ void WriteGameState(nlohmann::ordered_json& state) {
         state["isAiming"] = p->isAiming;
         state["isDamaged"] = p->isDamaged;
         state["isInvaded"] = p->isInvaded;
+        state["campNumber"] = p->campNumber;
+    }
+    if (MainCanvas* canvas = MainCanvas::instance)
+        state["upgradesPanelShown"] = canvas->upgradesPanel && canvas->upgradesPanel->activeInHierarchy();
+    if (SaveManager* sm = SaveManager::instance; sm && sm->activeSave.playerUpgradesData) {
+        auto prices = nlohmann::ordered_json::array();
+        if (const auto& fences = sm->activeSave.playerUpgradesData->unlockableFencesSaveData)
+            for (const UnlockableFencesSaveData& f : *fences) prices.push_back(f.fencePrice);
+        state["fencePrices"] = prices;
     }
     if (LevelManager* lm = LevelManager::instance) {
         state["clock"] = lm->ClockText();
         state["invadersAmount"] = lm->invadersAmount;
+        auto open = nlohmann::ordered_json::array();
+        for (const auto& c : lm->campAreas) open.push_back(c && c->gameObject().activeInHierarchy());
+        state["campsOpen"] = open;
     }
     if (Engine* e = Engine::TryCurrent()) {
         int roaming = 0, invaders = 0;

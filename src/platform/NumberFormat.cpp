@@ -202,4 +202,20 @@ std::string FormatPicture(float value, int decimals, const NumberCulture& cultur
     return RoundDigits(std::signbit(value), whole, fraction, decimals, culture);
 }
 
+std::string FormatGeneral(float value, const NumberCulture& culture) {
+    if (std::optional<std::string> text = NonFiniteText(value)) return *text;
+    if (value == 0) return "0";  // no "-0"
+    std::array<char, 48> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    std::string text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+    std::string out;
+    for (char c : text) {
+        if (c == '.')
+            out += culture.DecimalSeparator();
+        else
+            out += c == 'e' ? 'E' : c;
+    }
+    return out;
+}
+
 }  // namespace camp

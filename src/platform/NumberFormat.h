@@ -50,4 +50,8 @@ std::string FormatInteger(std::int64_t value, int minDigits);
 // With no decimals the text has no separator.
 std::string FormatPicture(float value, int decimals, const NumberCulture& culture = NumberCulture::Current());
 
+// General format of a single-precision value: the shortest text that reads back as the same float, with no
+// fixed decimals ("30", "12.5", "0.1"); very large or small values take an exponent ("1E+20").
+std::string FormatGeneral(float value, const NumberCulture& culture = NumberCulture::Current());
+
 }  // namespace camp

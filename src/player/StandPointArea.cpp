@@ -16,7 +16,7 @@ bool IsSurvivor(const Collider& other) {
 }  // namespace
 
 void StandPointArea::OnTriggerEnter(Collider& other) {
-    if (!IsSurvivor(other) || isTriggered) return;
+    if (!IsSurvivor(other) || isTriggered || !Accepts()) return;
     isTriggered = true;
     PlayerController* player = PlayerController::instance;
     if (!player) return;
@@ -31,7 +31,9 @@ void StandPointArea::OnTriggerEnter(Collider& other) {
 }
 
 void StandPointArea::OnTriggerExit(Collider& other) {
-    if (IsSurvivor(other)) isTriggered = false;
+    if (!IsSurvivor(other)) return;
+    isTriggered = false;
+    Leave();
 }
 
 }  // namespace camp

@@ -1,5 +1,5 @@
-// A zone of a camp that pulls the survivor onto its stand point when it comes in and then starts a
-// locked routine on it: healing (HealArea) or reloading (AmmoArea).
+// A zone of a camp that pulls the survivor onto its stand point when it comes in and then starts what the
+// zone is for: healing (HealArea), reloading (AmmoArea) or the upgrades panel (UpgradeArea).
 #pragma once
 
 #include "platform/Component.h"
@@ -17,6 +17,10 @@ public:
 protected:
     // What the zone does once the survivor is on its way to the stand point.
     virtual void Arrive(PlayerController& player) = 0;
+    // Whether an entry counts now; one that does not leaves the zone unarmed, so the next entry may.
+    virtual bool Accepts() const { return true; }
+    // The survivor went out, in any state of the game.
+    virtual void Leave() {}
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerExit(Collider& other) override;
 

@@ -14,7 +14,13 @@ public:
     }
 
     int droneAmmo = 0;
+    float droneDamage = 0;
+    float droneRange = 0;
+    bool isDroneOn = false;
+    vec4 icon{1, 1, 1, 1};
     void RefreshDrone() {}
+    void UpgradeDrone() {}
+    void UpgradeDroneAmmo() {}
 
     static void Describe(Fields<DroneController>& f) { f("droneAmmo", &DroneController::droneAmmo); }
 

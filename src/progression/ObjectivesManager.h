@@ -15,9 +15,10 @@ public:
         if (instance == this) instance = nullptr;
     }
 
-    // The objective in play, or null.
-    const ObjectivesData* CurrentObjective() const { return nullptr; }
+    ObjectivesData currentObjective;
+    ObjectivesData* CurrentObjective() { return &currentObjective; }
     void CheckObjectiveProgress(float) {}
+    void SetNewObjective() {}
 
     static void Describe(Fields<ObjectivesManager>&) {}
 

@@ -1,14 +1,55 @@
-// An upgrade button of the heads-up display. The purchase and its refresh arrive with the upgrades.
+// One card of the upgrades panel: shows an upgrade's level, what it does and its price, and buys it when
+// pressed. It keeps no state of its own: every refresh works it out again from the save record, the camp
+// number the survivor was given and the currency held.
 #pragma once
 
+#include "core/VariablesExtensions.h"
+#include "platform/Button.h"
 #include "platform/Component.h"
 #include "platform/Fields.h"
+#include "platform/Image.h"
+#include "platform/Text.h"
 
 namespace camp {
 
+class PlayerController;
+struct PlayerUpgradesData;
+
 class UpgradeButton : public Component {
 public:
-    static void Describe(Fields<UpgradeButton>&) {}
+    // Upgrade Variables (all set in the scene)
+    UpgradeType upgradeType = UpgradeType::Health;
+    Ref<Text> upgradeLevelText;
+    Ref<Text> upgradeStatsText;
+    Ref<Text> upgradePriceText;
+    Ref<Button> upgradeButton;
+    Ref<Image> upgradeImage;
+
+    // Brings the card up to date, then saves the game (every refresh saves, changed or not).
+    void RefreshButtons();
+    // Bound to the card's button: buy, tell the objective chain, refresh every card.
+    void UpgradeButtonFunction();
+
+    // The buyable limits of an upgrade at camp numbers 2 and 3; the second is also its top level.
+    struct Limits {
+        int camp2;
+        int camp3;
+    };
+    static Limits LimitsOf(UpgradeType type);
+
+    static void Describe(Fields<UpgradeButton>& f) {
+        using U = UpgradeButton;
+        f("upgradeType", &U::upgradeType)("upgradeLevelText", &U::upgradeLevelText)(
+            "upgradeStatsText", &U::upgradeStatsText)("upgradePriceText", &U::upgradePriceText)(
+            "upgradeButton", &U::upgradeButton)("upgradeImage", &U::upgradeImage);
+    }
+    static void Operations(camp::Operations<UpgradeButton>& o) {
+        o("UpgradeButtonFunction", &UpgradeButton::UpgradeButtonFunction);
+    }
+
+private:
+    // The card's picture: the owned model's colour (the rifle and the drone also take the large size).
+    void ShowPicture(const PlayerUpgradesData& u, const PlayerController* player);
 };
 
 }  // namespace camp

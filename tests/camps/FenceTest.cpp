@@ -1,0 +1,183 @@
+// The fences: the payment schedule, what stops it, the opening, and the records across restarts.
+#include "camps/LevelManager.h"
+#include "platform/NumberFormat.h"
+#include "presentation/TutorialController.h"
+#include "progression/ProgressionFixture.h"
+
+namespace camp::test {
+namespace {
+
+const vec3 kFence0{0, 0.02f, -10};
+const vec3 kAway{0, 0.02f, 10};
+
+class FenceTest : public ProgressionFixture {
+protected:
+    void SetUp() override {
+        ProgressionFixture::SetUp();
+        engine->RunFor(0.3);  // both fences have taken their records (0.2 s apart)
+    }
+    UnlockableFencesSaveData& Record(int id) { return Upgrades().unlockableFencesSaveData->at(id); }
+    GameObject* Fence(int id) {
+        GameObject* fence = Find(id == 0 ? "Fence 0" : "Fence 1");
+        EXPECT_TRUE(fence) << "fence " << id << " is gone";
+        return fence;
+    }
+    bool CampOpen(int i) { return LevelManager::instance->campAreas[i]->gameObject().activeSelf(); }
+    std::vector<double> PaymentTimes() const {
+        std::vector<double> out;
+        for (auto& e : log)
+            if (e.name == "fencePayment") out.push_back(e.realTime);
+        return out;
+    }
+};
+
+TEST_F(FenceTest, MissingRecordsAreAppendedInIdOrderAndThePriceIsShown) {
+    ASSERT_TRUE(Upgrades().unlockableFencesSaveData);
+    ASSERT_EQ(Upgrades().unlockableFencesSaveData->size(), 2u);
+    EXPECT_EQ(Record(0).fenceId, 0);
+    EXPECT_EQ(Record(0).fencePrice, 150);
+    EXPECT_EQ(Record(1).fenceId, 1);
+    EXPECT_EQ(Record(1).fencePrice, 1200);
+    EXPECT_EQ(TextOf("Fence 0 Price"), "X150");
+    EXPECT_EQ(TextOf("Fence 1 Price"), "X1200");
+}
+
+TEST_F(FenceTest, AVisitPaysInGrowingQuickeningSteps) {
+    engine->fixedFrameTime = 0.005f;
+    SetCurrency(10000);
+    Fence(0)->GetComponent<UnlockableFence>()->price = 1e6f;
+    PutSurvivorAt(kFence0);
+    engine->RunFor(3);
+    std::vector<float> amounts = Amounts();
+    ASSERT_GE(amounts.size(), 35u);
+    for (size_t i = 0; i < 35; ++i) {
+        float expected = i < 10 ? 1 : i < 20 ? 5 : i < 30 ? 10 : 20;
+        EXPECT_EQ(amounts[i], expected) << "step " << i + 1;
+    }
+    // Pauses of 0.19 s shrinking by 0.01 a step, 0.01 s from the 19th on; each within a frame.
+    std::vector<double> t = PaymentTimes();
+    for (size_t i = 1; i < 30; ++i) {
+        double pause = std::max(0.2 - 0.01 * static_cast<double>(i), 0.01);
+        EXPECT_NEAR(t[i] - t[i - 1], pause, 0.0051) << "after step " << i;
+    }
+}
+
+struct PaymentCase {
+    const char* what;
+    float currency;
+    float price;
+    std::vector<float> amounts;
+    bool opens;
+};
+
+TEST_F(FenceTest, PaymentsNeverTakeMoreThanIsHeldOrLeftToPay) {
+    const PaymentCase cases[] = {
+        {"three left", 1000, 3, {1, 1, 1}, true},
+        {"half left", 1000, 0.5f, {0.5f}, true},
+        {"held runs out at the jump to 5", 12, 1000, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}, false},
+        {"nothing held", 0, 1000, {}, false},
+    };
+    for (const PaymentCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* fence = Fence(1)->GetComponent<UnlockableFence>();
+        fence->price = c.price;
+        SetCurrency(c.currency);
+        log.clear();
+        PutSurvivorAt(vec3(0, 0.02f, -14));
+        engine->RunFor(4);
+        EXPECT_EQ(Amounts(), c.amounts);
+        EXPECT_GE(Currency(), 0);
+        EXPECT_EQ(CampOpen(2), c.opens);
+        if (c.opens) return;  // the fence is gone
+        PutSurvivorAt(kAway);
+    }
+}
+
+TEST_F(FenceTest, CurrencyEarnedInTheZoneWaitsForTheNextEntry) {
+    SetCurrency(0);
+    PutSurvivorAt(kFence0);
+    SetCurrency(50);
+    engine->RunFor(1);
+    EXPECT_TRUE(Amounts().empty());
+    PutSurvivorAt(kAway);
+    PutSurvivorAt(kFence0);
+    engine->RunFor(0.5);
+    EXPECT_FALSE(Amounts().empty());
+}
+
+TEST_F(FenceTest, LeavingKeepsThePriceAndTheNextVisitStartsAgainAtOne) {
+    SetCurrency(1000);
+    PutSurvivorAt(kFence0);
+    engine->RunFor(1.2);
+    PutSurvivorAt(kAway);
+    const float left = Fence(0)->GetComponent<UnlockableFence>()->price;
+    EXPECT_LT(left, 150);
+    EXPECT_FLOAT_EQ(Record(0).fencePrice, left);
+    engine->RunFor(1);
+    EXPECT_EQ(Fence(0)->GetComponent<UnlockableFence>()->price, left);
+    log.clear();
+    PutSurvivorAt(kFence0);
+    ASSERT_FALSE(Amounts().empty());
+    EXPECT_EQ(Amounts()[0], 1);
+}
+
+TEST_F(FenceTest, PaymentsGoOnWhileTheGameIsPausedButNotDuringAnInvasion) {
+    SetCurrency(1000);
+    PutSurvivorAt(kFence0);
+    const size_t before = Amounts().size();
+    Time::SetTimeScale(0);
+    engine->RunFor(1);
+    Time::SetTimeScale(1);
+    EXPECT_GE(Amounts().size(), before + 5);
+    PutSurvivorAt(kAway);
+
+    log.clear();
+    GameObject* prompt = TutorialController::instance->unlockNewCampTutorial.Get();
+    prompt->SetActive(true);
+    GameManager::instance->playingState = PlayingState::Invaded;
+    PutSurvivorAt(kFence0);
+    engine->RunFor(1);
+    EXPECT_TRUE(Amounts().empty());
+    EXPECT_FALSE(prompt->activeSelf());  // hidden all the same
+}
+
+TEST_F(FenceTest, APaidFenceOpensEvenIfTheSurvivorLeavesAndTheFileSaysSoAtOnce) {
+    SetCurrency(1000);
+    Fence(0)->GetComponent<UnlockableFence>()->price = 0.5f;  // one step pays it
+    player->transform().SetPosition(kFence0);
+    for (int i = 0; i < 10 && Amounts().empty(); ++i) engine->RunFrames(1);
+    ASSERT_EQ(Amounts().size(), 1u);
+    EXPECT_NE(ReadFile(SavePath()).find("<isFenceUnlocked>true</isFenceUnlocked>"), std::string::npos);
+    player->transform().SetPosition(kAway);  // out again before it opens
+    engine->RunFor(0.3);
+    EXPECT_TRUE(CampOpen(1));
+    EXPECT_FALSE(engine->scene().Find("Fence 0"));
+    EXPECT_EQ(Count("fenceOpened"), 1);
+}
+
+TEST_F(FenceTest, RecordsHoldAcrossRestarts) {
+    SetCurrency(1000);
+    Fence(1)->GetComponent<UnlockableFence>()->price = 1;
+    Record(1).fencePrice = 1;
+    PutSurvivorAt(vec3(0, 0.02f, -14));
+    engine->RunFor(0.5);
+    ASSERT_TRUE(CampOpen(2));
+    PutSurvivorAt(kFence0);
+    engine->RunFor(0.5);
+    PutSurvivorAt(kAway);
+    const float left = Record(0).fencePrice;
+    ASSERT_LT(left, 150);
+    SaveManager::instance->Save();
+
+    Restart();
+    engine->fixedFrameTime = 0.02f;
+    engine->LoadSceneNow("Progression");
+    engine->RunFor(0.5);
+    EXPECT_TRUE(CampOpen(2));
+    EXPECT_FALSE(CampOpen(1));
+    EXPECT_FALSE(engine->scene().Find("Fence 1"));
+    EXPECT_EQ(TextOf("Fence 0 Price"), "X" + FormatGeneral(left));
+}
+
+}  // namespace
+}  // namespace camp::test
