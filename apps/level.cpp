@@ -29,13 +29,14 @@ camp::GameObject* FindById(camp::Scene& scene, const std::string& id) {
     return nullptr;
 }
 
-// Fields that named a data record ("data:NAME") keep that name: no authoring command edits a record.
+// Fields that named a data record or list ("data:NAME") keep that name: no authoring command edits one.
 void KeepDataReferences(const Json& before, Json& after) {
     if (before.is_object() && after.is_object()) {
         for (auto it = after.begin(); it != after.end(); ++it) {
             if (!before.contains(it.key())) continue;
             const Json& b = before[it.key()];
-            if (b.is_string() && b.get<std::string>().rfind("data:", 0) == 0 && it.value().is_object())
+            if (b.is_string() && b.get<std::string>().rfind("data:", 0) == 0 &&
+                (it.value().is_object() || it.value().is_array()))
                 it.value() = b;
             else
                 KeepDataReferences(b, it.value());

@@ -103,8 +103,7 @@ Routine UnlockableFence::LoadFence() {
 
 void UnlockableFence::OnTriggerEnter(Collider& other) {
     if (!IsSurvivor(other)) return;
-    if (TutorialController::instance && TutorialController::instance->unlockNewCampTutorial)
-        TutorialController::instance->unlockNewCampTutorial->SetActive(false);
+    TutorialController::SetPromptShown(TutorialController::Prompt::UnlockNewCamp, false);
     if (opening_ || spending_ || !GameManager::instance) return;
     if (GameManager::instance->playingState != PlayingState::Exploring) return;
     spending_ = StartRoutine(SpendingCurrency());

@@ -26,6 +26,7 @@
 #include "player/PlayerController.h"
 #include "player/WeaponController.h"
 #include "presentation/CameraHolder.h"
+#include "presentation/EolController.h"
 #include "presentation/EventSystemController.h"
 #include "presentation/FeedbacksController.h"
 #include "presentation/HealthBar.h"
@@ -106,6 +107,7 @@ void RegisterGameComponents() {
     RegisterComponent<MapController>("MapController");
     RegisterComponent<ObjectAnimation>("ObjectAnimation");
     RegisterComponent<TutorialController>("TutorialController");
+    RegisterComponent<EolController>("EolController");
 }
 
 }  // namespace camp

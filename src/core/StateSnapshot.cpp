@@ -10,6 +10,8 @@
 #include "player/PlayerController.h"
 #include "presentation/CameraHolder.h"
 #include "presentation/MainCanvas.h"
+#include "progression/DroneController.h"
+#include "progression/ObjectivesManager.h"
 #include "zombies/ZombieController.h"
 
 namespace camp {
@@ -78,6 +80,14 @@ void WriteGameState(nlohmann::ordered_json& state) {
         state["invadersAlive"] = invaders;
     }
     if (CameraHolder* c = CameraHolder::instance) state["cameraHolder"] = vec(c->transform().position());
+    if (DroneController* d = DroneController::instance) {
+        state["isDroneOn"] = d->isDroneOn;
+        state["droneAmmo"] = d->droneAmmo;
+    }
+    if (SaveManager* sm = SaveManager::instance; sm && sm->activeSave.playerSaveData)
+        state["objectiveNumber"] = sm->activeSave.playerSaveData->objectiveNumber;
+    if (ObjectivesManager* o = ObjectivesManager::instance)
+        state["isObjectiveAvailabe"] = o->isObjectiveAvailabe;
 }
 
 }  // namespace camp

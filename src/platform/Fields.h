@@ -486,9 +486,22 @@ concept NamedRecord = Record<R> && requires {
     R::TypeName;
 };
 
+// A list inline, or "data:NAME" to read it from levels/data/NAME.json (a file holding the array).
 template <class M>
 struct Codec<std::vector<M>> {
     static void Read(std::vector<M>& v, const Json& j, JsonReadContext& ctx) {
+        if (j.is_string()) {
+            std::string s = j.get<std::string>();
+            if (s.rfind("data:", 0) != 0) throw FieldError("expected an array or \"data:NAME\"");
+            try {
+                Json list = ctx.LoadDataFile(s.substr(5));
+                if (!list.is_array()) throw FieldError("expected the data file to hold an array");
+                Read(v, list, ctx);
+            } catch (const FieldError& e) {
+                throw e.Within(s);
+            }
+            return;
+        }
         if (!j.is_array()) throw FieldError("expected an array");
         std::vector<M> out;
         out.reserve(j.size());

@@ -15,8 +15,7 @@ void PlayerController::EnterCamp() {
     if (CameraHolder::instance) CameraHolder::instance->exploringTransformState.stepCount = 0;
     if (LevelManager::instance) LevelManager::instance->StartResetZombieAreas();
     if (SaveManager::instance) SaveManager::instance->Save();
-    if (TutorialController::instance && TutorialController::instance->goBackToCampTutorial)
-        TutorialController::instance->goBackToCampTutorial->SetActive(false);
+    TutorialController::SetPromptShown(TutorialController::Prompt::GoBackToCamp, false);
     Trace::Event("campEntered");
 }
 
@@ -26,8 +25,7 @@ void PlayerController::ExitCamp() {
     if (CameraHolder::instance) CameraHolder::instance->exploringTransformState.stepCount = 1;
     SaveData& save = SaveManager::instance->activeSave;
     bool finished = save.playerSaveData && save.playerSaveData->isStartingTutorialFinished;
-    if (!finished && TutorialController::instance && TutorialController::instance->leaveCampTutorial)
-        TutorialController::instance->leaveCampTutorial->SetActive(false);
+    if (!finished) TutorialController::SetPromptShown(TutorialController::Prompt::LeaveCamp, false);
     Trace::Event("campLeft");
 }
 

@@ -111,15 +111,13 @@ void PlayerController::JoystickControls() {
                 }
                 SaveData& save = SaveManager::instance->activeSave;
                 if (save.playerSaveData && !save.playerSaveData->isStartingTutorialFinished) {
-                    if (TutorialController* tut = TutorialController::instance) {
-                        if (tut->goBackToCampTutorial) {
-                            tut->goBackToCampTutorial->SetActive(true);
-                            vec3 p = tut->goBackToCampTutorial->transform.position();
-                            vec3 me = transform().position();
-                            tut->goBackToCampTutorial->transform.SetPosition({me.x, p.y, me.z});
-                        }
-                        if (tut->unlockNewCampTutorial) tut->unlockNewCampTutorial->SetActive(true);
+                    using Prompt = TutorialController::Prompt;
+                    if (GameObject* back = TutorialController::SetPromptShown(Prompt::GoBackToCamp, true)) {
+                        vec3 p = back->transform.position();
+                        vec3 me = transform().position();
+                        back->transform.SetPosition({me.x, p.y, me.z});
                     }
+                    TutorialController::SetPromptShown(Prompt::UnlockNewCamp, true);
                     save.playerSaveData->isStartingTutorialFinished = true;
                     SaveManager::instance->Save();
                 }

@@ -2,6 +2,7 @@
 
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
+#include "platform/Trace.h"
 
 namespace camp {
 
@@ -9,6 +10,27 @@ TutorialController* TutorialController::instance = nullptr;
 
 TutorialController::~TutorialController() {
     if (instance == this) instance = nullptr;
+}
+
+GameObject* TutorialController::SetPromptShown(Prompt prompt, bool shown) {
+    TutorialController* tut = instance;
+    if (!tut) return nullptr;
+    const Ref<GameObject>* ref = &tut->leaveCampTutorial;
+    const char* name = "leaveCamp";
+    if (prompt == Prompt::GoBackToCamp) {
+        ref = &tut->goBackToCampTutorial;
+        name = "goBackToCamp";
+    } else if (prompt == Prompt::UnlockNewCamp) {
+        ref = &tut->unlockNewCampTutorial;
+        name = "unlockNewCamp";
+    }
+    GameObject* object = ref->Get();
+    if (!object) return nullptr;
+    if (object->activeSelf() != shown) {
+        object->SetActive(shown);
+        Trace::Event(shown ? "promptShown" : "promptHidden", {{"prompt", name}});
+    }
+    return object;
 }
 
 Routine TutorialController::LoadTutorial() {
@@ -19,7 +41,7 @@ Routine TutorialController::LoadTutorial() {
     });
     auto& save = SaveManager::instance->activeSave;
     bool finished = save.playerSaveData && save.playerSaveData->isStartingTutorialFinished;
-    if (!finished && leaveCampTutorial) leaveCampTutorial->SetActive(true);
+    if (!finished) SetPromptShown(Prompt::LeaveCamp, true);
 }
 
 }  // namespace camp

@@ -1,4 +1,5 @@
 // The three world-space prompts that guide a new player: leave the camp, go back to it, open a new one.
+// Whoever shows or hides a prompt goes through SetPromptShown, so the trace hears of every change once.
 #pragma once
 
 #include "platform/Component.h"
@@ -14,6 +15,11 @@ public:
     Ref<GameObject> leaveCampTutorial;
     Ref<GameObject> goBackToCampTutorial;
     Ref<GameObject> unlockNewCampTutorial;
+
+    enum class Prompt { LeaveCamp, GoBackToCamp, UnlockNewCamp };
+    // Shows or hides one prompt of the live controller (nothing without one); the events promptShown and
+    // promptHidden are written only when its visibility changes. Returns the prompt's object, or null.
+    static GameObject* SetPromptShown(Prompt prompt, bool shown);
 
     static void Describe(Fields<TutorialController>& f) {
         f("leaveCampTutorial", &TutorialController::leaveCampTutorial)(

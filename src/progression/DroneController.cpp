@@ -1,5 +1,230 @@
 #include "progression/DroneController.h"
 
+#include <algorithm>
+
+#include "core/GameManager.h"
+#include "core/SaveManager.h"
+#include "core/VariablesExtensions.h"
+#include "platform/Animator.h"
+#include "platform/Physics.h"
+#include "platform/Scene.h"
+#include "platform/Time.h"
+#include "platform/Trace.h"
+#include "player/PlayerController.h"
+#include "player/WeaponController.h"
+#include "presentation/WeaponPanel.h"
+#include "zombies/ZombieController.h"
+
 namespace camp {
+
 DroneController* DroneController::instance = nullptr;
+
+namespace {
+
+// The rules of the drone purchases: the first one brings a magazine of 16, each level adds 5 to damage
+// and range, each magazine level 4 rounds.
+constexpr int kFirstDroneMagazine = 16;
+constexpr float kDroneLevelStep = 5;
+constexpr int kDroneMagazineStep = 4;
+
+const char* const kSpawning = "Drone - Spawning";
+const char* const kDespawning = "Drone - Despawning";
+
+PlayerUpgradesData* Upgrades() {
+    if (!SaveManager::instance) return nullptr;
+    auto& u = SaveManager::instance->activeSave.playerUpgradesData;
+    return u ? &*u : nullptr;
 }
+
+bool GameLost() {
+    return GameManager::instance && GameManager::instance->HasLost();
+}
+
+void PlayClip(const Ref<GameObject>& model, const char* clip) {
+    if (!model) return;
+    if (AnimationClipPlayer* player = model->GetComponent<AnimationClipPlayer>()) player->Play(clip);
+}
+
+}  // namespace
+
+DroneController::~DroneController() {
+    if (instance == this) instance = nullptr;
+}
+
+void DroneController::Describe(Fields<DroneController>& f) {
+    using D = DroneController;
+    f("icon", &D::icon)("droneHolder", &D::droneHolder)("droneModel", &D::droneModel)("droneAim",
+                                                                                      &D::droneAim);
+    f("isDroneOn", &D::isDroneOn)("droneDamage", &D::droneDamage)("droneFireRate", &D::droneFireRate)(
+        "droneRange", &D::droneRange)("aimSpeed", &D::aimSpeed)("droneAmmo", &D::droneAmmo)(
+        "fireRateTimer", &D::fireRateTimer)("bulletMuzzle", &D::bulletMuzzle)("aimSight", &D::aimSight)(
+        "aimTargetLayers", &D::aimTargetLayers);
+    f("offsetFromPlayer", &D::offsetFromPlayer)("followSpeed", &D::followSpeed)("despawnSpeed",
+                                                                                &D::despawnSpeed);
+}
+
+void DroneController::UpdateDroneAmmoText() {
+    const PlayerUpgradesData* u = Upgrades();
+    WeaponPanel* panel = WeaponPanel::instance;
+    if (!u || !panel || !panel->droneBulletsAmount) return;
+    panel->droneBulletsAmount->text = WeaponController::AmmoText(droneAmmo, u->droneMagazine);
+}
+
+// ---- Start-up, refills and purchases ----
+
+Routine DroneController::LoadDrone() {
+    co_await Wait::Until([] { return SaveManager::instance && SaveManager::instance->hasLoaded; });
+    const PlayerUpgradesData* u = Upgrades();
+    bool unlocked = u && u->isDroneUnlocked;
+    if (unlocked) {
+        droneDamage = u->droneLevelDamage;
+        droneRange = u->droneLevelRange;
+        droneAmmo = u->droneMagazine;
+        SpawnDrone();
+        UpdateDroneAmmoText();
+    }
+    if (WeaponPanel* panel = WeaponPanel::instance)
+        if (panel->dronePanel) panel->dronePanel->SetActive(unlocked);
+}
+
+void DroneController::RefreshDrone() {
+    const PlayerUpgradesData* u = Upgrades();
+    if (!u || !u->isDroneUnlocked) return;
+    StopAllRoutines();  // a despawn waiting to hide the drone is called off
+    droneDamage = u->droneLevelDamage;
+    droneRange = u->droneLevelRange;
+    droneAmmo = u->droneMagazine;
+    SpawnDrone();
+    UpdateDroneAmmoText();
+    if (WeaponPanel* panel = WeaponPanel::instance)
+        if (panel->dronePanel) panel->dronePanel->SetActive(true);
+}
+
+void DroneController::UpgradeDrone() {
+    PlayerUpgradesData* u = Upgrades();
+    if (!u) return;
+    if (GameManager::instance) GameManager::instance->currency -= u->droneLevelPrice;
+    u->droneLevelPrice *= 2;
+    if (u->droneLevel == 0) {
+        u->isDroneUnlocked = true;
+        u->droneMagazine = kFirstDroneMagazine;
+    }
+    u->droneLevel += 1;
+    u->droneLevelDamage += kDroneLevelStep;
+    u->droneLevelRange += kDroneLevelStep;
+    RefreshDrone();
+    VariablesExtensions::HapticFeedback(HapticPreset::Selection);
+}
+
+void DroneController::UpgradeDroneAmmo() {
+    PlayerUpgradesData* u = Upgrades();
+    if (!u) return;
+    if (GameManager::instance) GameManager::instance->currency -= u->droneMagazinePrice;
+    u->droneMagazinePrice *= 2;
+    u->droneMagazineLevel += 1;
+    u->droneMagazine += kDroneMagazineStep;
+    // Not a refresh: a drone away for lack of rounds stays away until the next refill.
+    droneAmmo = u->droneMagazine;
+    UpdateDroneAmmoText();
+    VariablesExtensions::HapticFeedback(HapticPreset::Selection);
+}
+
+// ---- Coming and going ----
+
+void DroneController::SpawnDrone() {
+    if (isDroneOn) return;
+    isDroneOn = true;
+    if (droneHolder) droneHolder->SetActive(true);
+    PlayClip(droneModel, kSpawning);
+    Trace::Event("droneBack", {{"droneAmmo", droneAmmo}});
+}
+
+void DroneController::DespawnDrone() {
+    StartRoutine(DespawningDrone());
+}
+
+Routine DroneController::DespawningDrone() {
+    if (!isDroneOn) co_return;
+    isDroneOn = false;
+    PlayClip(droneModel, kDespawning);
+    Trace::Event("droneLeft");
+    co_await Wait::Seconds(1);
+    if (droneHolder) droneHolder->SetActive(false);
+}
+
+// ---- Every physics step ----
+
+GameObject* DroneController::FindClosestEnemy() const {
+    if (!isDroneOn) return nullptr;
+    GameObject* result = nullptr;
+    float best = 10000;  // squared: nothing 100 units or further
+    vec3 me = transform().position();
+    for (GameObject* o : gameObject().scene().FindGameObjectsWithTag("Target")) {
+        vec3 delta = o->transform.position() - me;
+        float s = glm::dot(delta, delta);
+        if (s < best && std::sqrt(s) < droneRange * 0.5f) {
+            result = o;
+            best = s;
+        }
+    }
+    return result;
+}
+
+void DroneController::DroneMovement() {
+    PlayerController* player = PlayerController::instance;
+    if (!player) return;
+    const float step = Time::deltaTime();
+    const bool lost = GameLost();
+
+    if (isDroneOn && !lost) {
+        if (GameObject* target = FindClosestEnemy()) {
+            if (droneAim) {
+                if (droneHolder) droneHolder->transform.LookAt(droneAim->transform.position());
+                vec3 aim = droneAim->transform.position();
+                vec3 to = target->transform.position() + vec3(0, 1, 0) - aim;
+                float gap = glm::length(to), reach = aimSpeed * step;
+                droneAim->transform.SetPosition(gap <= reach ? aim + to : aim + to * (reach / gap));
+            }
+            if (fireRateTimer > 0) fireRateTimer -= droneFireRate * step;
+            RaycastHit hit;
+            if (aimSight && Physics::Raycast(aimSight->transform.position(), aimSight->transform.forward(),
+                                             hit, droneRange, aimTargetLayers)) {
+                // Anything else on the target layers only blocks the line of fire, as for the weapons.
+                ZombieController* zombie =
+                    hit.gameObject ? hit.gameObject->GetComponentInParent<ZombieController>() : nullptr;
+                if (zombie && fireRateTimer <= 0 && droneAmmo >= 1) {
+                    if (bulletMuzzle) bulletMuzzle->Play();
+                    fireRateTimer = 10;
+                    Trace::Event("droneShot",
+                                 {{"target", zombie->gameObject().name}, {"droneAmmo", droneAmmo - 1}});
+                    zombie->GetShot(droneDamage, hit.point);
+                    droneAmmo -= 1;
+                    UpdateDroneAmmoText();
+                }
+            }
+        } else if (droneHolder && player->characterHolderObject()) {
+            // No target: turn with the survivor.
+            Transform& holder = droneHolder->transform;
+            vec3 from = holder.forward();
+            vec3 to = player->characterHolderObject()->transform.forward();
+            // Facing straight back the blend never leaves the line: lean the turn to one side.
+            if (glm::dot(from, to) < -0.9999f) to += holder.right() * 0.05f;
+            vec3 blend = from + (to - from) * std::clamp(step * 5, 0.0f, 1.0f);
+            if (glm::dot(blend, blend) > 1e-10f) holder.SetForward(blend);
+        }
+    }
+
+    Transform& self = transform();
+    vec3 survivor = player->transform().position();
+    if (droneAmmo <= 0) {
+        self.SetPosition(math::Lerp(self.position(), survivor + vec3(0, 1, 0),
+                                    std::clamp(despawnSpeed * step, 0.0f, 1.0f)));
+        // The routine acts only while the drone is out: the first empty step sends it away.
+        if (isDroneOn) StartRoutine(DespawningDrone());
+    } else if (isDroneOn && !lost) {
+        self.SetPosition(math::Lerp(self.position(), survivor + offsetFromPlayer,
+                                    std::clamp(followSpeed * step, 0.0f, 1.0f)));
+    }
+}
+
+}  // namespace camp
