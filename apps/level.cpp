@@ -3,12 +3,15 @@
 //   level FILE set-planks ID        a door stores its planks' poses
 //   level FILE set-holster ID       a weapon stores its model's pose as the holster pose
 //   level FILE set-aiming ID        ... as the aiming pose
+//   level FILE spawn-trees ID       a scenery band scatters its trees (stored with the level)
+//   level FILE spawn-grass ID       ... its grass tufts
 //   level FILE check                reads the file and says whether it is sound
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
 #include <iostream>
 
+#include "camps/SceneryScatter.h"
 #include "core/GameComponents.h"
 #include "platform/Engine.h"
 #include "platform/Fields.h"
@@ -57,11 +60,13 @@ int main(int argc, char** argv) {
     app.add_option("file", file, "scene or template file under a levels folder")
         ->required()
         ->check(CLI::ExistingFile);
-    app.add_option("command", command, "spawn-zombies, set-planks, set-holster, set-aiming or check")
+    app.add_option("command", command,
+                   "spawn-zombies, set-planks, set-holster, set-aiming, spawn-trees, spawn-grass or check")
         ->required()
-        ->check(CLI::IsMember({"spawn-zombies", "set-planks", "set-holster", "set-aiming", "check"}));
+        ->check(CLI::IsMember({"spawn-zombies", "set-planks", "set-holster", "set-aiming", "spawn-trees",
+                               "spawn-grass", "check"}));
     app.add_option("id", id, "the id of the object the command acts on");
-    app.add_option("--seed", seed, "random seed for the spawn positions");
+    app.add_option("--seed", seed, "random seed for the spawn positions and turns");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -112,6 +117,12 @@ int main(int argc, char** argv) {
         } else if (command == "set-planks") {
             if (auto* door = target->GetComponent<camp::InvasionDoorController>()) {
                 door->SetPlanksTransforms();
+                done = true;
+            }
+        } else if (command == "spawn-trees" || command == "spawn-grass") {
+            if (auto* scenery = target->GetComponent<camp::SceneryScatter>()) {
+                if (command == "spawn-trees") scenery->SpawnTrees();
+                if (command == "spawn-grass") scenery->SpawnGrass();
                 done = true;
             }
         } else if (auto* weapon = target->GetComponent<camp::WeaponController>()) {

@@ -2,6 +2,7 @@
 
 #include "camps/CampController.h"
 #include "camps/LevelManager.h"
+#include "camps/SceneryScatter.h"
 #include "camps/UnlockableFence.h"
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
@@ -91,6 +92,7 @@ void RegisterGameComponents() {
     RegisterComponent<LevelManager>("LevelManager");
     RegisterComponent<CampController>("CampController");
     RegisterComponent<UnlockableFence>("UnlockableFence");
+    RegisterComponent<SceneryScatter>("SceneryScatter");
     // Progression
     RegisterComponent<UpgradeButton>("UpgradeButton");
     RegisterComponent<UpgradeArea>("UpgradeArea");

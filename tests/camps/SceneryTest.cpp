@@ -1,0 +1,163 @@
+// The scenery bands: scattering trees and grass under their holders within the ranges, replacing the last
+// scattering, writing it back with the level, and the shipped level keeping its path and camps clear.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "camps/SceneryScatter.h"
+#include "core/GameComponents.h"
+#include "platform/Engine.h"
+#include "platform/LevelFiles.h"
+#include "platform/MeshRenderer.h"
+#include "platform/Scene.h"
+
+namespace camp::test {
+namespace {
+
+class SceneryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterGameComponents();
+        engine = std::make_unique<Engine>(CAMP_FIXTURES_DIR "/game", 7);
+        Scene& scene = engine->scene();
+        GameObject* band = scene.CreateObject("Band");
+        band->id = "band";
+        scatter = band->AddComponent<SceneryScatter>();
+        treesHolder = scene.CreateObject("Trees Holder");
+        treesHolder->transform.SetPosition({100, 0, 0});
+        grassHolder = scene.CreateObject("Grass Holder");
+        for (const char* name : {"Pine", "Oak"}) {
+            GameObject* t = scene.CreateObject(name);
+            t->transform.SetLocalPosition({5, 0.25f, 5});
+            t->transform.SetLocalEulerAngles({0, 33, 0});
+            t->AddComponent<MeshRenderer>();
+            scatter->trees.push_back(t);
+        }
+        GameObject* tuft = scene.CreateObject("Tuft");
+        tuft->AddComponent<MeshRenderer>();
+        scatter->grass.push_back(tuft);
+        scatter->treesHolder = treesHolder;
+        scatter->grassHolder = grassHolder;
+        scatter->treesAmount = 40;
+        scatter->grassAmount = 5;
+        scatter->xPositionSpawn = {-20, -10};
+        scatter->zPositionSpawn = {3, 4};
+    }
+    int Alive(const char* name) const {
+        int n = 0;
+        for (GameObject* o : engine->scene().objects()) n += !o->isDestroyed() && o->name == name;
+        return n;
+    }
+
+    std::unique_ptr<Engine> engine;
+    SceneryScatter* scatter = nullptr;
+    GameObject* treesHolder = nullptr;
+    GameObject* grassHolder = nullptr;
+};
+
+TEST_F(SceneryTest, SpawnTreesPlacesTheAmountUnderTheHolderWithinTheRangesAndReplacesTheLastScattering) {
+    auto check = [&] {
+        ASSERT_EQ(scatter->treesSpawned.size(), 40u);
+        EXPECT_EQ(treesHolder->transform.childCount(), 40);
+        EXPECT_EQ(Alive("Pine") + Alive("Oak"), 42);  // the two templates and the copies
+        EXPECT_GT(Alive("Pine"), 1);
+        EXPECT_GT(Alive("Oak"), 1);
+        for (auto& ref : scatter->treesSpawned) {
+            GameObject* t = ref.Get();
+            ASSERT_TRUE(t);
+            vec3 p = t->transform.localPosition();
+            EXPECT_EQ(t->transform.parent(), &treesHolder->transform);
+            EXPECT_TRUE(p.x >= -20 && p.x <= -10) << p.x;
+            EXPECT_TRUE(p.z >= 3 && p.z <= 4) << p.z;
+            EXPECT_FLOAT_EQ(p.y, 0.25f);  // the template's own height
+            vec3 e = t->transform.localEulerAngles();
+            EXPECT_NEAR(std::remainder(e.x, 360.0f), 0, 1e-3);
+            EXPECT_NEAR(std::remainder(e.z, 360.0f), 0, 1e-3);
+            EXPECT_NEAR(e.y, std::round(e.y), 1e-2);  // whole degrees, the template's own turn replaced
+        }
+    };
+    scatter->SpawnTrees();
+    check();
+    scatter->SpawnTrees();
+    check();
+    EXPECT_EQ(grassHolder->transform.childCount(), 0);  // grass is its own command
+
+    scatter->SpawnGrass();
+    EXPECT_EQ(grassHolder->transform.childCount(), 5);
+    scatter->treesAmount = 0;
+    scatter->SpawnTrees();
+    EXPECT_TRUE(scatter->treesSpawned.empty());
+    EXPECT_EQ(treesHolder->transform.childCount(), 0);
+    EXPECT_EQ(Alive("Pine") + Alive("Oak"), 2);
+    EXPECT_EQ(grassHolder->transform.childCount(), 5);  // untouched by the trees' clearing
+}
+
+TEST_F(SceneryTest, ABandThatCannotScatterNamesTheFieldAndKeepsItsLastScattering) {
+    scatter->SpawnTrees();
+    struct Case {
+        const char* mentions;
+        std::function<void()> spoil;
+    };
+    const Case cases[] = {
+        {"'treesHolder': missing", [&] { scatter->treesHolder = nullptr; }},
+        {"'trees': empty", [&] { scatter->trees.clear(); }},
+        {"'trees[1]': missing", [&] { scatter->trees[1] = nullptr; }},
+    };
+    for (const Case& c : cases) {
+        Ref<GameObject> holder = scatter->treesHolder;
+        std::vector<Ref<GameObject>> templates = scatter->trees;
+        c.spoil();
+        try {
+            scatter->SpawnTrees();
+            ADD_FAILURE() << "no error for " << c.mentions;
+        } catch (const LevelError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("'band'"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(scatter->treesSpawned.size(), 40u);
+        scatter->treesHolder = holder;
+        scatter->trees = templates;
+    }
+    // With nothing to place, no list is needed.
+    scatter->grass.clear();
+    scatter->grassAmount = 0;
+    EXPECT_NO_THROW(scatter->SpawnGrass());
+}
+
+// The shipped level: its bands' scattering is stored with it, and none of it stands on the path or in a
+// camp (camps 1 to 3 and the path up to the end of the level, with a margin for the trees' crowns).
+TEST(ShippedSceneryTest, TheStoredScatteringKeepsThePathAndTheCampsClear) {
+    RegisterGameComponents();
+    Engine engine(CAMP_LEVELS_DIR, 1);
+    LevelFiles::Staged staged = engine.levels().Stage("Battle Scene");
+    int trees = 0, grass = 0;
+    struct Clear {
+        float x0, x1, z0, z1;
+    };
+    const Clear keepOut[] = {
+        {-19, 19, -29, 61},  // camps 1, 2 and 3 side by side along the path, their walls and doors
+        {-6, 6, -29, 78},    // the path up to the end of the level
+    };
+    for (GameObject* o : staged.scene->objects()) {
+        auto* band = o->GetComponent<SceneryScatter>();
+        if (!band) continue;
+        for (auto* list : {&band->treesSpawned, &band->grassSpawned}) {
+            for (auto& ref : *list) {
+                ASSERT_TRUE(ref) << o->id;
+                vec3 p = ref->transform.position();
+                for (const Clear& c : keepOut)
+                    EXPECT_FALSE(p.x > c.x0 && p.x < c.x1 && p.z > c.z0 && p.z < c.z1)
+                        << o->id << ": " << ref->id << " at (" << p.x << ", " << p.z << ")";
+                EXPECT_TRUE(std::abs(p.x) < 80 && std::abs(p.z) < 80) << ref->id << " is off the map";
+            }
+        }
+        trees += static_cast<int>(band->treesSpawned.size());
+        grass += static_cast<int>(band->grassSpawned.size());
+    }
+    EXPECT_GT(trees, 0);
+    EXPECT_GT(grass, 0);
+}
+
+}  // namespace
+}  // namespace camp::test
