@@ -57,6 +57,7 @@ void RegisterPlatformComponents() {
     RegisterComponent<Text>("Text");
     RegisterComponent<MeshRenderer>("MeshRenderer");
     RegisterComponent<DirectionalLight>("DirectionalLight");
+    RegisterComponent<Atmosphere>("Atmosphere");
     RegisterComponent<Button>("Button");
     RegisterComponent<ParticleEffect>("ParticleEffect");
     RegisterComponent<FeedbackPlayer>("FeedbackPlayer");

@@ -9,6 +9,19 @@ namespace camp {
 
 enum class MeshShape { Box = 0, Capsule = 1, Cylinder = 2, Cone = 3, Sphere = 4, Plane = 5 };
 
+// A surface drawn by the renderer over the colour, measured in world units so it keeps its scale on any
+// size of object. The marks draw a ring and an icon on the top of a flat shape and leave the rest clear.
+enum class MeshPattern {
+    None = 0,
+    Grass = 1,        // two-tone patches and blades, on the ground
+    Dirt = 2,         // a trodden path with pebbles and darker edges
+    Palisade = 3,     // upright logs with pointed, darker tops: every camp wall
+    HealMark = 4,     // floor marking with a cross
+    AmmoMark = 5,     // ... with three rounds
+    UpgradeMark = 6,  // ... with an arrow up
+    FenceMark = 7,    // ... with a coin
+};
+
 class MeshRenderer : public Component {
 public:
     MeshShape shape = MeshShape::Box;
@@ -17,11 +30,12 @@ public:
     vec4 color{0.8f, 0.8f, 0.8f, 1};
     bool castShadows = true;
     float emission = 0;  // 0..1: lit by itself (muzzle flashes, glowing markers)
+    MeshPattern pattern = MeshPattern::None;
 
     static void Describe(Fields<MeshRenderer>& f) {
         f("shape", &MeshRenderer::shape)("center", &MeshRenderer::center)("size", &MeshRenderer::size)(
             "color", &MeshRenderer::color)("castShadows", &MeshRenderer::castShadows)(
-            "emission", &MeshRenderer::emission);
+            "emission", &MeshRenderer::emission)("pattern", &MeshRenderer::pattern);
     }
 };
 
@@ -36,6 +50,23 @@ public:
     static void Describe(Fields<DirectionalLight>& f) {
         f("color", &DirectionalLight::color)("intensity", &DirectionalLight::intensity)(
             "ambient", &DirectionalLight::ambient)("shadows", &DirectionalLight::shadows);
+    }
+};
+
+// The air of the main view: a sky from the horizon colour up to the zenith colour, and a haze toward the
+// horizon colour with distance from the camera, so the map's edge fades instead of ending. The map view
+// is drawn without it.
+class Atmosphere : public Component {
+public:
+    vec4 skyHorizon{0.78f, 0.86f, 0.9f, 1};
+    vec4 skyZenith{0.33f, 0.55f, 0.82f, 1};
+    float fogStart = 45;  // metres from the camera where the haze begins
+    float fogEnd = 120;   // ... and where it reaches fogMax
+    float fogMax = 1;     // 0..1
+
+    static void Describe(Fields<Atmosphere>& f) {
+        f("skyHorizon", &Atmosphere::skyHorizon)("skyZenith", &Atmosphere::skyZenith)(
+            "fogStart", &Atmosphere::fogStart)("fogEnd", &Atmosphere::fogEnd)("fogMax", &Atmosphere::fogMax);
     }
 };
 

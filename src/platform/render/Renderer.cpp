@@ -14,6 +14,7 @@
 #include "platform/render/Font.h"
 #include "platform/render/Gl.h"
 #include "platform/render/SceneRenderer.h"
+#include "platform/render/Surfaces.h"
 #include "platform/render/UiRenderer.h"
 
 namespace camp {
@@ -22,6 +23,7 @@ Renderer::Renderer() = default;
 
 Renderer::~Renderer() {
     ui_.reset();
+    sky_.reset();
     scene_.reset();
     fonts_.reset();
     Release(sceneTarget_);
@@ -45,6 +47,8 @@ bool Renderer::Init(std::string* error) {
         return false;
     scene_ = std::make_unique<SceneRenderer>();
     if (!scene_->Init(error)) return false;
+    sky_ = std::make_unique<SkyRenderer>();
+    if (!sky_->Init(error)) return false;
     ui_ = std::make_unique<UiRenderer>();
     return ui_->Init(*fonts_, error);
 }
@@ -124,13 +128,17 @@ void Renderer::RenderFrame(Scene& scene, const FrameDrawLists& lists, const std:
         glViewport(x0, y0, x1 - x0, y1 - y0);
         glScissor(x0, y0, x1 - x0, y1 - y0);
         glEnable(GL_SCISSOR_TEST);
-        vec4 bg = cam->backgroundColor;
+        // The main view stands in the level's air: its sky behind, its fog over what is far.
+        const AirSettings& air = scene_->air();
+        bool inAir = cam == main && air.sky;
+        vec3 bg = inAir ? air.horizon : vec3(cam->backgroundColor);
         glClearColor(bg.x, bg.y, bg.z, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         ViewProjection vp{cam->ViewMatrix(), cam->ProjectionMatrix()};
         // The shake moves the main view only; the map keeps still.
         if (cam == main) vp.view = vp.view * glm::translate(glm::mat4(1), -lists.cameraShakeOffset);
-        scene_->DrawMeshes(vp);
+        if (inAir) sky_->Draw(vp, air);
+        scene_->DrawMeshes(vp, inAir);
         if (cam == main) scene_->DrawBillboards(lists.billboards, vp);
         glDisable(GL_SCISSOR_TEST);
     }

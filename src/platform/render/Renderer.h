@@ -14,6 +14,7 @@ namespace camp {
 
 class Scene;
 class SceneRenderer;
+class SkyRenderer;
 class UiRenderer;
 class Fonts;
 
@@ -60,6 +61,7 @@ private:
 
     std::unique_ptr<Fonts> fonts_;
     std::unique_ptr<SceneRenderer> scene_;
+    std::unique_ptr<SkyRenderer> sky_;
     std::unique_ptr<UiRenderer> ui_;
     Target sceneTarget_, screenTarget_;
     RenderStats stats_;

@@ -13,6 +13,7 @@
 #include "platform/MeshRenderer.h"
 #include "platform/Scene.h"
 #include "platform/render/Gl.h"
+#include "platform/render/Surfaces.h"
 
 namespace camp {
 
@@ -30,20 +31,31 @@ layout(location = 7) in vec3 i_normal0;
 layout(location = 8) in vec3 i_normal1;
 layout(location = 9) in vec3 i_normal2;
 layout(location = 10) in vec4 i_color;
-layout(location = 11) in vec2 i_extra;  // emission, capsule stretch
+layout(location = 11) in vec3 i_extra;  // emission, capsule stretch, surface pattern
 uniform mat4 u_viewProjection;
 uniform mat4 u_lightViewProjection;
 out vec3 v_normal;
 out vec4 v_color;
 out float v_emission;
 out vec4 v_lightPosition;
+out vec3 v_world;
+out vec3 v_local;
+out vec3 v_halfSize;
+flat out float v_pattern;
 void main() {
     mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
-    vec4 world = model * vec4(a_position + vec3(0.0, a_capEnd * i_extra.y, 0.0), 1.0);
+    vec3 p = a_position + vec3(0.0, a_capEnd * i_extra.y, 0.0);
+    vec4 world = model * vec4(p, 1.0);
     v_normal = mat3(i_normal0, i_normal1, i_normal2) * a_normal;
     v_color = i_color;
     v_emission = i_extra.x;
     v_lightPosition = u_lightViewProjection * world;
+    // Patterns measure in metres across the shape, whatever its size.
+    vec3 scale = vec3(length(i_model0.xyz), length(i_model1.xyz), length(i_model2.xyz));
+    v_world = world.xyz;
+    v_local = p * scale;
+    v_halfSize = 0.5 * scale;
+    v_pattern = i_extra.z;
     gl_Position = u_viewProjection * world;
 }
 )";
@@ -53,6 +65,10 @@ in vec3 v_normal;
 in vec4 v_color;
 in float v_emission;
 in vec4 v_lightPosition;
+in vec3 v_world;
+in vec3 v_local;
+in vec3 v_halfSize;
+flat in float v_pattern;
 uniform vec3 u_toLight;
 uniform vec3 u_lightColor;
 uniform vec3 u_ambient;
@@ -72,12 +88,14 @@ float Unshadowed() {
 }
 void main() {
     vec3 n = normalize(v_normal);
+    vec4 surface = Surface(v_color, v_pattern, v_world, v_local, v_halfSize, n);
+    if (surface.a <= 0.003) discard;
     float diffuse = max(dot(n, u_toLight), 0.0);
     float light = diffuse > 0.0 ? diffuse * Unshadowed() : 0.0;
     // A little more ambient from the sky than from the ground reads as depth on flat-coloured shapes.
     vec3 ambient = u_ambient * (0.8 + 0.2 * n.y);
-    vec3 lit = v_color.rgb * (ambient + u_lightColor * light);
-    o_color = vec4(mix(lit, v_color.rgb, clamp(v_emission, 0.0, 1.0)), v_color.a);
+    vec3 lit = surface.rgb * (ambient + u_lightColor * light);
+    o_color = vec4(Haze(mix(lit, surface.rgb, clamp(v_emission, 0.0, 1.0)), v_world), surface.a);
 }
 )";
 
@@ -88,7 +106,7 @@ layout(location = 3) in vec4 i_model0;
 layout(location = 4) in vec4 i_model1;
 layout(location = 5) in vec4 i_model2;
 layout(location = 6) in vec4 i_model3;
-layout(location = 11) in vec2 i_extra;
+layout(location = 11) in vec3 i_extra;
 uniform mat4 u_viewProjection;
 void main() {
     mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
@@ -177,7 +195,7 @@ SceneRenderer::~SceneRenderer() {
 }
 
 bool SceneRenderer::Init(std::string* error) {
-    meshProgram_ = gl::BuildProgram("mesh", kMeshVertex, kMeshFragment, error);
+    meshProgram_ = gl::BuildProgram("mesh", kMeshVertex, SurfaceGlsl() + kMeshFragment, error);
     shadowProgram_ = gl::BuildProgram("shadow", kShadowVertex, kShadowFragment, error);
     billboardProgram_ = gl::BuildProgram("billboard", kBillboardVertex, kBillboardFragment, error);
     if (!meshProgram_ || !shadowProgram_ || !billboardProgram_) return false;
@@ -275,7 +293,7 @@ void SceneRenderer::PointInstances(Batch& b, size_t firstInstance) {
     for (GLuint c = 0; c < 3; ++c)
         glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, normal) + c * 12));
     glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
-    glVertexAttribPointer(11, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, emission)));
+    glVertexAttribPointer(11, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, emission)));
 }
 
 void SceneRenderer::Collect(Scene& scene) {
@@ -303,6 +321,7 @@ void SceneRenderer::Collect(Scene& scene) {
         if (flash.w > 0) color = vec4(glm::mix(vec3(color), vec3(flash), std::min(flash.w, 1.0f)), color.w);
         std::copy_n(glm::value_ptr(color), 4, in.color);
         in.emission = r->emission;
+        in.pattern = static_cast<float>(r->pattern);
         Batch& b = batches_[shape];
         if (color.w < 0.999f)
             b.translucent.push_back(in);
@@ -330,6 +349,7 @@ void SceneRenderer::Collect(Scene& scene) {
         }
     }
 
+    air_ = AirOf(scene.FindObjectOfType<Atmosphere>());
     DirectionalLight* light = scene.FindObjectOfType<DirectionalLight>();
     if (light && light->enabled()) {
         toLight_ = -glm::normalize(light->transform().forward());
@@ -403,7 +423,7 @@ void SceneRenderer::DrawBatches(bool shadowPass) {
     glBindVertexArray(0);
 }
 
-void SceneRenderer::DrawMeshes(const ViewProjection& vp) {
+void SceneRenderer::DrawMeshes(const ViewProjection& vp, bool hazy) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -419,6 +439,10 @@ void SceneRenderer::DrawMeshes(const ViewProjection& vp) {
     SetVec3(meshProgram_, "u_toLight", toLight_);
     SetVec3(meshProgram_, "u_lightColor", lightColor_);
     SetVec3(meshProgram_, "u_ambient", ambient_);
+    SetVec3(meshProgram_, "u_cameraPosition", vec3(glm::inverse(vp.view)[3]));
+    SetVec3(meshProgram_, "u_fogColor", air_.horizon);
+    SetVec3(meshProgram_, "u_fogRange",
+            vec3(air_.fogStart, air_.fogEnd, hazy && air_.sky ? air_.fogMax : 0.0f));
     glUniform1f(glGetUniformLocation(meshProgram_, "u_shadowsOn"), shadowsOn_ ? 1.0f : 0.0f);
     glUniform1f(glGetUniformLocation(meshProgram_, "u_texel"), 1.0f / static_cast<float>(shadowMapSize));
     glActiveTexture(GL_TEXTURE0);

@@ -10,6 +10,7 @@
 #include "platform/Math.h"
 #include "platform/RenderLists.h"
 #include "platform/render/Meshes.h"
+#include "platform/render/Surfaces.h"
 
 namespace camp {
 
@@ -33,11 +34,14 @@ public:
     void Collect(Scene& scene);
     // Once per frame after Collect: the shadow map around what `focus` sees.
     void RenderShadows(const ViewProjection& focus);
-    // Into the bound framebuffer and viewport, which the caller has cleared.
-    void DrawMeshes(const ViewProjection& vp);
+    // Into the bound framebuffer and viewport, which the caller has cleared; `hazy` views fade into the
+    // atmosphere's fog.
+    void DrawMeshes(const ViewProjection& vp, bool hazy = false);
     void DrawBillboards(const std::vector<Billboard>& billboards, const ViewProjection& vp);
 
     int meshCount() const { return meshCount_; }
+    // The scene's sky and fog, found by Collect.
+    const AirSettings& air() const { return air_; }
     int shadowMapSize = 2048;
     float shadowDistance = 45;  // metres of the view that cast and receive shadows
 
@@ -48,6 +52,7 @@ private:
         float color[4];
         float emission;
         float stretch;  // capsules: how far each cap moves out, in unit-mesh lengths
+        float pattern;  // MeshPattern
     };
     struct Batch {
         unsigned vao = 0, vertexBuffer = 0, indexBuffer = 0, instanceBuffer = 0;
@@ -69,6 +74,7 @@ private:
     vec3 lightColor_{1, 1, 1};
     vec3 ambient_{0.4f, 0.4f, 0.4f};
     bool shadowsOn_ = false;
+    AirSettings air_;
     glm::mat4 lightViewProjection_{1};
 };
 
