@@ -37,6 +37,7 @@
 #include "presentation/PopupController.h"
 #include "presentation/TutorialController.h"
 #include "presentation/WeaponPanel.h"
+#include "presentation/WorldLabel.h"
 #include "progression/DroneController.h"
 #include "progression/ObjectivesManager.h"
 #include "progression/UpgradeArea.h"
@@ -111,6 +112,7 @@ void RegisterGameComponents() {
     RegisterComponent<ObjectAnimation>("ObjectAnimation");
     RegisterComponent<TutorialController>("TutorialController");
     RegisterComponent<EolController>("EolController");
+    RegisterComponent<WorldLabel>("WorldLabel");
 }
 
 }  // namespace camp
