@@ -175,6 +175,9 @@ void DroneController::DroneMovement() {
     if (!player) return;
     const float step = Time::deltaTime();
     const bool lost = GameLost();
+    // Taken before firing: the shot that empties the magazine is still followed by a normal step, and
+    // the drone leaves on the next one.
+    const bool empty = droneAmmo <= 0;
 
     if (isDroneOn && !lost) {
         if (GameObject* target = FindClosestEnemy()) {
@@ -216,7 +219,7 @@ void DroneController::DroneMovement() {
 
     Transform& self = transform();
     vec3 survivor = player->transform().position();
-    if (droneAmmo <= 0) {
+    if (empty) {
         self.SetPosition(math::Lerp(self.position(), survivor + vec3(0, 1, 0),
                                     std::clamp(despawnSpeed * step, 0.0f, 1.0f)));
         // The routine acts only while the drone is out: the first empty step sends it away.
