@@ -30,6 +30,7 @@
 #include "presentation/EolController.h"
 #include "presentation/EventSystemController.h"
 #include "presentation/FeedbacksController.h"
+#include "presentation/Figure.h"
 #include "presentation/HealthBar.h"
 #include "presentation/MainCanvas.h"
 #include "presentation/MapController.h"
@@ -113,6 +114,7 @@ void RegisterGameComponents() {
     RegisterComponent<TutorialController>("TutorialController");
     RegisterComponent<EolController>("EolController");
     RegisterComponent<WorldLabel>("WorldLabel");
+    RegisterComponent<Figure>("Figure");
 }
 
 }  // namespace camp

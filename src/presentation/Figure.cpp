@@ -1,0 +1,293 @@
+#include "presentation/Figure.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "platform/GameObject.h"
+#include "platform/MeshRenderer.h"
+#include "platform/Scene.h"
+#include "platform/Time.h"
+#include "zombies/ZombieController.h"
+
+namespace camp {
+
+namespace {
+
+constexpr float kTwoPi = 6.2831853f;
+constexpr const char* kJointNames[11] = {
+    "Rig",         "Torso",    "Head",      "Left Shoulder", "Right Shoulder", "Left Elbow",
+    "Right Elbow", "Left Hip", "Right Hip", "Left Knee",     "Right Knee"};
+enum Joint { kRig, kTorso, kHead, kShoulder, kElbow = kShoulder + 2, kHip = kElbow + 2, kKnee = kHip + 2 };
+
+Transform* FindDeep(Transform& from, std::string_view name) {
+    for (Transform* c : from.children()) {
+        if (c->gameObject().name == name) return c;
+        if (Transform* t = FindDeep(*c, name)) return t;
+    }
+    return nullptr;
+}
+
+GameObject* Pivot(Scene& scene, const char* name, Transform& parent, vec3 at) {
+    GameObject* o = scene.CreateObject(name, &parent);
+    o->transform.SetLocalPosition(at);
+    return o;
+}
+
+void Part(Scene& scene, const char* name, Transform& parent, vec3 center, vec3 size, vec4 color,
+          float emission = 0) {
+    if (color.w <= 0) return;
+    GameObject* o = scene.CreateObject(name, &parent);
+    auto* r = o->AddComponent<MeshRenderer>();
+    r->shape = MeshShape::Box;
+    r->center = center;
+    r->size = size;
+    r->color = color;
+    r->emission = emission;
+}
+
+}  // namespace
+
+FigureBuild Figure::build() const {
+    FigureBuild b;
+    b.height = height;
+    b.width = width;
+    b.bulk = bulk;
+    b.hunch = hunch;
+    b.reach = reach;
+    b.stride = stride;
+    b.swing = swing;
+    b.bounce = bounce;
+    return b;
+}
+
+void Figure::OnCreate() {
+    animator_ = gameObject().GetComponent<Animator>();
+    if (FindDeep(transform(), kJointNames[kRig])) {
+        for (size_t i = 0; i < joints_.size(); ++i)
+            if (Transform* t = FindDeep(transform(), kJointNames[i])) joints_[i] = &t->gameObject();
+    } else {
+        Build();
+    }
+    if (auto* flash = gameObject().GetComponentInParent<FeedbackPlayer>())
+        if (flash->kind == FeedbackKind::HitFlash) hitFlash_ = flash;
+}
+
+void Figure::Build() {
+    Scene& scene = gameObject().scene();
+    const FigureBuild b = build();
+    const float h = b.height;
+    const float armThick = 0.065f * h * b.bulk, legThick = 0.085f * h * b.bulk;
+    const float depth = 0.12f * h * b.bulk, torsoWidth = 2 * b.shoulderHalfWidth() * 0.92f;
+    const float head = b.headSize();
+
+    GameObject* rig = Pivot(scene, kJointNames[kRig], transform(), vec3(0));
+    joints_[kRig] = rig;
+    Part(scene, "Pelvis", rig->transform, vec3(0, b.legLength(), 0),
+         vec3(2 * b.hipHalfWidth() + legThick, 0.07f * h, depth * 0.95f), legColor);
+
+    GameObject* torso = Pivot(scene, kJointNames[kTorso], rig->transform, vec3(0, b.legLength(), 0));
+    joints_[kTorso] = torso;
+    const float torsoLen = b.torsoLength();
+    // Shoulders wider than the waist: the chest sits on a narrower belly.
+    Part(scene, "Belly", torso->transform, vec3(0, torsoLen * 0.22f, 0),
+         vec3(torsoWidth * 0.82f, torsoLen * 0.44f, depth * 0.92f), topColor);
+    Part(scene, "Chest", torso->transform, vec3(0, torsoLen * 0.68f, 0),
+         vec3(torsoWidth, torsoLen * 0.56f, depth), topColor);
+    Part(scene, "Tatter", torso->transform, vec3(torsoWidth * 0.22f, -0.02f * h, depth * 0.4f),
+         vec3(torsoWidth * 0.3f, 0.1f * h, 0.02f * h), tatterColor);
+    Part(scene, "Backpack", torso->transform, vec3(0, torsoLen * 0.6f, -depth * 0.5f - 0.05f * h),
+         vec3(torsoWidth * 0.8f, torsoLen * 0.65f, 0.1f * h), packColor);
+
+    GameObject* neck = Pivot(scene, kJointNames[kHead], torso->transform, vec3(0, torsoLen, 0));
+    joints_[kHead] = neck;
+    Part(scene, "Neck", neck->transform, vec3(0, 0.02f * h, 0), vec3(head * 0.45f, 0.05f * h, head * 0.45f),
+         skinColor);
+    Part(scene, "Skull", neck->transform, vec3(0, 0.04f * h + head * 0.5f, 0.01f * h),
+         vec3(head * 0.86f, head, head * 0.92f), skinColor);
+    Part(scene, "Hair", neck->transform, vec3(0, 0.04f * h + head * 0.95f, -0.005f * h),
+         vec3(head * 0.92f, head * 0.22f, head * 0.98f), hairColor);
+    for (int side = 0; side < 2; ++side) {
+        float x = (side == 0 ? -1.f : 1.f) * head * 0.2f;
+        Part(scene, side == 0 ? "Left Eye" : "Right Eye", neck->transform,
+             vec3(x, 0.04f * h + head * 0.58f, 0.01f * h + head * 0.46f),
+             vec3(head * 0.16f, head * 0.1f, 0.01f * h), eyeColor, 0.8f);
+    }
+
+    for (int side = 0; side < 2; ++side) {
+        const bool left = side == 0;
+        GameObject* shoulder =
+            Pivot(scene, kJointNames[kShoulder + side], torso->transform, ShoulderPivot(b, side));
+        joints_[kShoulder + side] = shoulder;
+        const float upper = b.upperArmLength(), lower = b.lowerArmLength();
+        Part(scene, left ? "Left Upper Arm" : "Right Upper Arm", shoulder->transform,
+             vec3(0, -upper * 0.45f, 0), vec3(armThick * 1.1f, upper * 1.05f, armThick * 1.1f), topColor);
+        GameObject* elbow = Pivot(scene, kJointNames[kElbow + side], shoulder->transform, vec3(0, -upper, 0));
+        joints_[kElbow + side] = elbow;
+        Part(scene, left ? "Left Forearm" : "Right Forearm", elbow->transform, vec3(0, -lower * 0.45f, 0),
+             vec3(armThick, lower * 0.95f, armThick), skinColor);
+        Part(scene, left ? "Left Hand" : "Right Hand", elbow->transform, vec3(0, -lower, 0.005f * h),
+             vec3(armThick * 1.15f, 0.06f * h, armThick * 1.2f), skinColor);
+
+        GameObject* hip = Pivot(scene, kJointNames[kHip + side], rig->transform, HipPivot(b, side));
+        joints_[kHip + side] = hip;
+        const float thigh = b.thighLength(), shin = b.shinLength();
+        Part(scene, left ? "Left Thigh" : "Right Thigh", hip->transform, vec3(0, -thigh * 0.5f, 0),
+             vec3(legThick, thigh * 1.04f, legThick * 1.05f), legColor);
+        GameObject* knee = Pivot(scene, kJointNames[kKnee + side], hip->transform, vec3(0, -thigh, 0));
+        joints_[kKnee + side] = knee;
+        const float footHeight = 0.05f * h;
+        Part(scene, left ? "Left Shin" : "Right Shin", knee->transform,
+             vec3(0, -(shin - footHeight) * 0.5f, 0),
+             vec3(legThick * 0.9f, shin - footHeight, legThick * 0.95f), legColor);
+        Part(scene, left ? "Left Boot" : "Right Boot", knee->transform,
+             vec3(0, -shin + footHeight * 0.5f, 0.035f * h), vec3(legThick * 1.05f, footHeight, 0.15f * h),
+             bootColor);
+    }
+}
+
+void Figure::OnEnable() {
+    hasLast_ = false;
+    if (Animator* a = animator_.Get()) {
+        // Only what happens from now on plays; an earlier attack or death is not replayed.
+        attacks_ = a->TriggerCount("attack");
+        deaths_ = a->TriggerCount("die");
+        damages_ = a->TriggerCount("damage");
+        reloads_ = a->TriggerCount("reload");
+    }
+    if (FeedbackPlayer* f = hitFlash_.Get()) flashes_ = f->timesPlayed();
+    // A zombie brought back to life stands again; one still dead (its model shown again as the survivor
+    // comes near) stays down.
+    if (auto* zombie = gameObject().GetComponentInParent<ZombieController>(); zombie && zombie->isAlive)
+        state_.dieTime = -1;
+}
+
+void Figure::OnDisable() {
+    // Hidden by itself (out of sight), the figure keeps its state; switched off with its owner, it is
+    // put back on its feet for the owner's next life.
+    if (gameObject().activeSelf()) {
+        state_ = FigureState{};
+        reloadTime_ = -1;
+        aimWeight_ = 0;
+    }
+}
+
+void Figure::OnLateFrame() {
+    Advance(Time::deltaTime());
+    Apply();
+}
+
+void Figure::Advance(float dt) {
+    // Ground speed and heading come from how far the figure really moved, so the feet keep pace with any
+    // mover (physics, navigation, code) and the step rate holds at any frame rate.
+    vec3 now = transform().position();
+    if (dt > 0) {
+        vec3 moved = now - lastPosition_;
+        moved.y = 0;
+        float distance = glm::length(moved);
+        if (!hasLast_ || distance > 5) distance = 0;  // a first frame or a jump is no step
+        float k = 1 - std::exp(-12 * dt);
+        state_.speed += (distance / dt - state_.speed) * k;
+        if (distance > 1e-4f) {
+            vec3 local = glm::inverse(transform().rotation()) * moved;
+            vec2 heading(local.x, local.z);
+            if (glm::length(heading) > 1e-5f) {
+                vec2 blended = state_.direction + (glm::normalize(heading) - state_.direction) * k;
+                if (glm::length(blended) > 1e-4f) state_.direction = glm::normalize(blended);
+            }
+        }
+        state_.gaitPhase = std::fmod(state_.gaitPhase + distance / std::max(stride, 0.1f) * kTwoPi, kTwoPi);
+        state_.time += dt;
+    }
+    lastPosition_ = now;
+    hasLast_ = true;
+
+    auto tick = [dt](float& t, float end) {
+        if (t < 0) return;
+        t += dt;
+        if (end > 0 && t > end) t = -1;
+    };
+    tick(state_.attackTime, FigureClips::windUp + FigureClips::strike + FigureClips::recover);
+    tick(state_.flinchTime, FigureClips::flinch);
+    tick(reloadTime_, reloadSeconds);
+    tick(state_.dieTime, 0);
+
+    if (Animator* a = animator_.Get()) {
+        if (int n = a->TriggerCount("attack"); n != attacks_) {
+            attacks_ = n;
+            state_.attackTime = 0;
+        }
+        if (int n = a->TriggerCount("die"); n != deaths_) {
+            deaths_ = n;
+            if (state_.dieTime < 0) state_.dieTime = 0;
+        }
+        if (int n = a->TriggerCount("damage"); n != damages_) {
+            damages_ = n;
+            state_.flinchTime = 0;
+        }
+        if (int n = a->TriggerCount("reload"); n != reloads_) {
+            reloads_ = n;
+            if (reloadSeconds > 0) reloadTime_ = 0;
+        }
+        state_.aiming = a->GetBool("isAiming") && state_.dieTime < 0;
+        float busy = busyLayer >= 0 ? a->GetLayerWeight(busyLayer) : 0;
+        state_.busyWeight = std::max(busy, reloadTime_ >= 0 ? 1.f : 0.f);
+        if (state_.aiming) state_.busyWeight = 0;
+    }
+    if (FeedbackPlayer* f = hitFlash_.Get(); f && f->timesPlayed() != flashes_) {
+        flashes_ = f->timesPlayed();
+        state_.flinchTime = 0;
+    }
+    float target = state_.aiming && weaponGrip ? 1.f : 0.f;
+    aimWeight_ += (target - aimWeight_) * (dt > 0 ? 1 - std::exp(-14 * dt) : 0);
+}
+
+void Figure::Apply() {
+    FigureState s = state_;
+    if (Animator* a = animator_.Get()) s.gaitPhase += a->GetFloat("randomOffset") * kTwoPi;
+    pose_ = ComputeFigurePose(build(), s);
+    if (aimWeight_ > 1e-3f) ReachForWeapon();
+    auto set = [this](int j, quat q) {
+        if (GameObject* o = joints_[static_cast<size_t>(j)].Get()) o->transform.SetLocalRotation(q);
+    };
+    if (GameObject* rig = joints_[kRig].Get()) {
+        rig->transform.SetLocalPosition(pose_.rootOffset);
+        rig->transform.SetLocalRotation(pose_.rootRotation);
+    }
+    set(kTorso, pose_.torso);
+    set(kHead, pose_.head);
+    for (int side = 0; side < 2; ++side) {
+        set(kShoulder + side, pose_.shoulder[side]);
+        set(kElbow + side, pose_.elbow[side]);
+        set(kHip + side, pose_.hip[side]);
+        set(kKnee + side, pose_.knee[side]);
+    }
+}
+
+void Figure::ReachForWeapon() {
+    GameObject* grip = weaponGrip.Get();
+    if (!grip) return;
+    const FigureBuild b = build();
+    Transform& g = grip->transform;
+    const bool rifle = animator_ && animator_->GetBool("isRifle");
+    // The right hand closes under the grip; the left one cups it (pistol) or holds the fore-end (rifle).
+    vec3 right = g.position() - g.up() * (0.03f * b.height);
+    vec3 left = rifle ? g.position() + g.forward() * (0.2f * b.height) - g.up() * (0.02f * b.height)
+                      : right - g.right() * (0.04f * b.height) - g.forward() * (0.02f * b.height);
+    // Into the torso's frame: model, then the rig's offset, then the torso's pivot and turn.
+    auto toTorso = [&](vec3 world) {
+        vec3 model = transform().InverseTransformPoint(world);
+        vec3 rig = glm::inverse(pose_.rootRotation) * (model - pose_.rootOffset);
+        return glm::inverse(pose_.torso) * (rig - vec3(0, b.legLength(), 0));
+    };
+    const vec3 targets[2] = {toTorso(left), toTorso(right)};
+    for (int side = 0; side < 2; ++side) {
+        vec3 pole((side == 0 ? -0.7f : 0.7f), -1, -0.3f);
+        quat shoulder, elbow;
+        ReachArm(targets[side] - ShoulderPivot(b, side), pole, b.upperArmLength(), b.lowerArmLength(),
+                 shoulder, elbow);
+        pose_.shoulder[side] = glm::slerp(pose_.shoulder[side], shoulder, aimWeight_);
+        pose_.elbow[side] = glm::slerp(pose_.elbow[side], elbow, aimWeight_);
+    }
+}
+
+}  // namespace camp

@@ -1,0 +1,85 @@
+// A character's look: a low-poly figure built from parts (head, torso, arms and legs that pivot at the
+// shoulders, elbows, hips and knees) and posed every frame from what the character's animator is told,
+// so the game only sets animator parameters and the figure walks, aims, strikes, flinches and falls.
+#pragma once
+
+#include <array>
+
+#include "platform/Animator.h"
+#include "platform/Component.h"
+#include "platform/Effects.h"
+#include "platform/Fields.h"
+#include "presentation/FigurePose.h"
+
+namespace camp {
+
+class Figure : public Component {
+public:
+    // Build
+    float height = 1.8f;
+    float width = 1;
+    float bulk = 1;
+    float hunch = 0;      // degrees forward
+    float reach = 0;      // degrees the arms are held forward
+    float stride = 1.5f;  // metres per walk cycle
+    float swing = 1;
+    float bounce = 0.04f;
+    // Colours
+    vec4 skinColor{0.88f, 0.71f, 0.54f, 1};
+    vec4 topColor{0.18f, 0.44f, 0.82f, 1};
+    vec4 legColor{0.2f, 0.22f, 0.3f, 1};
+    vec4 bootColor{0.15f, 0.12f, 0.1f, 1};
+    vec4 hairColor{0, 0, 0, 0};    // a cap of hair on the head; alpha 0: bald
+    vec4 eyeColor{0, 0, 0, 0};     // alpha 0: no eyes drawn
+    vec4 packColor{0, 0, 0, 0};    // a backpack; alpha 0: none
+    vec4 tatterColor{0, 0, 0, 0};  // a torn flap hanging from the shirt; alpha 0: none
+    // Hands
+    Ref<GameObject> weaponGrip;  // the hands close on it while the animator says "isAiming"
+    int busyLayer = -1;          // an animator layer whose weight puts the hands to the chest (healing)
+    float reloadSeconds = 0;     // the hands stay busy this long after "reload"
+
+    static void Describe(Fields<Figure>& f) {
+        f("height", &Figure::height)("width", &Figure::width)("bulk", &Figure::bulk)("hunch", &Figure::hunch);
+        f("reach", &Figure::reach)("stride", &Figure::stride)("swing", &Figure::swing)("bounce",
+                                                                                       &Figure::bounce);
+        f("skinColor", &Figure::skinColor)("topColor", &Figure::topColor)("legColor", &Figure::legColor);
+        f("bootColor", &Figure::bootColor)("hairColor", &Figure::hairColor)("eyeColor", &Figure::eyeColor);
+        f("packColor", &Figure::packColor)("tatterColor", &Figure::tatterColor);
+        f("weaponGrip", &Figure::weaponGrip)("busyLayer", &Figure::busyLayer)("reloadSeconds",
+                                                                              &Figure::reloadSeconds);
+    }
+
+    FigureBuild build() const;
+    const FigureState& state() const { return state_; }
+    const FigurePose& pose() const { return pose_; }
+    bool isDown() const { return state_.dieTime >= 0; }
+    // The joint objects, for tests: 0 rig, 1 torso, 2 head, 3/4 shoulders, 5/6 elbows, 7/8 hips, 9/10 knees.
+    GameObject* Joint(int index) const { return joints_[static_cast<size_t>(index)].Get(); }
+
+protected:
+    // Builds the parts (a copy of a built figure keeps the ones it came with).
+    void OnCreate() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    // After the frame's game code has set the animator: advances the clips and poses the parts.
+    void OnLateFrame() override;
+
+private:
+    void Build();
+    void Advance(float dt);
+    void Apply();
+    void ReachForWeapon();
+
+    std::array<Ref<GameObject>, 11> joints_{};
+    Ref<Animator> animator_;
+    Ref<FeedbackPlayer> hitFlash_;
+    FigureState state_;
+    FigurePose pose_;
+    vec3 lastPosition_{0, 0, 0};
+    bool hasLast_ = false;
+    int attacks_ = 0, deaths_ = 0, damages_ = 0, reloads_ = 0, flashes_ = 0;
+    float reloadTime_ = -1;
+    float aimWeight_ = 0;
+};
+
+}  // namespace camp
