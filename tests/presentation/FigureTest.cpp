@@ -1,0 +1,157 @@
+// Procedural figures: the parts they are built of, the reach of an arm, steps that keep pace with the
+// ground at any frame rate, the attack's wind-up and strike, and a fall that stays down until the owner
+// is switched off.
+#include "presentation/Figure.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/GameComponents.h"
+#include "platform/Engine.h"
+#include "platform/MeshRenderer.h"
+
+namespace camp {
+namespace {
+
+class FigureTest : public ::testing::Test {
+protected:
+    FigureTest() {
+        RegisterGameComponents();
+        owner = engine.scene().CreateObject("Zombie");
+        model = engine.scene().CreateObject("Model", &owner->transform);
+        animator = model->AddComponent<Animator>();
+        figure = model->AddComponent<Figure>();
+    }
+    // The rig's up axis in the world: (0, 1, 0) standing, flat when lying.
+    vec3 RigUp() const { return figure->Joint(0)->transform.up(); }
+
+    Engine engine{CAMP_FIXTURES_DIR "/levels"};
+    GameObject* owner = nullptr;
+    GameObject* model = nullptr;
+    Animator* animator = nullptr;
+    Figure* figure = nullptr;
+};
+
+TEST_F(FigureTest, IsBuiltOfJointedPartsThatACopyKeepsRatherThanDoubles) {
+    for (int j = 0; j < 11; ++j) ASSERT_NE(figure->Joint(j), nullptr) << "joint " << j;
+    int parts = static_cast<int>(model->GetComponentsInChildren<MeshRenderer>().size());
+    EXPECT_GE(parts, 14);  // pelvis, torso, head, two arms of three parts, two legs of three parts
+
+    GameObject* copy = engine.scene().Instantiate(*model);
+    EXPECT_EQ(static_cast<int>(copy->GetComponentsInChildren<MeshRenderer>().size()), parts);
+    Figure* copied = copy->GetComponent<Figure>();
+    ASSERT_NE(copied->Joint(3), nullptr);
+    EXPECT_TRUE(copied->Joint(3)->transform.IsChildOf(copy->transform));
+}
+
+TEST(FigureReach, TheHandLandsOnEveryTargetWithinReachAndPointsAtOneBeyondIt) {
+    const float upper = 0.3f, lower = 0.3f;
+    struct Case {
+        vec3 target;
+        bool reachable;
+    } cases[] = {
+        {{0.03f, -0.25f, 0.4f}, true}, {{0, -0.55f, 0.1f}, true}, {{-0.2f, 0.1f, 0.3f}, true},
+        {{0.1f, 0.05f, 0.08f}, true},  {{0, 0, 1.5f}, false},
+    };
+    for (const Case& c : cases) {
+        quat shoulder, elbow;
+        ReachArm(c.target, vec3(0.7f, -1, -0.3f), upper, lower, shoulder, elbow);
+        vec3 elbowAt = shoulder * vec3(0, -upper, 0);
+        vec3 hand = elbowAt + shoulder * (elbow * vec3(0, -lower, 0));
+        if (c.reachable)
+            EXPECT_LT(glm::length(hand - c.target), 0.01f)
+                << c.target.x << " " << c.target.y << " " << c.target.z;
+        else
+            EXPECT_GT(glm::dot(glm::normalize(hand), glm::normalize(c.target)), 0.999f);
+    }
+}
+
+TEST_F(FigureTest, StepsFollowTheGroundCoveredAtAnyFrameRate) {
+    float phases[3];
+    const float rates[3] = {30, 60, 144};
+    for (int i = 0; i < 3; ++i) {
+        Engine e{CAMP_FIXTURES_DIR "/levels"};
+        e.fixedFrameTime = 1 / rates[i];
+        GameObject* walker = e.scene().CreateObject("Walker");
+        walker->AddComponent<Animator>();
+        Figure* f = walker->AddComponent<Figure>();
+        f->stride = 1.6f;
+        e.RunFrames(1);
+        // 2.4 m at 1.2 m/s: one and a half walk cycles.
+        int frames = static_cast<int>(std::lround(2.0 * rates[i]));
+        for (int k = 0; k < frames; ++k) {
+            walker->transform.SetPosition(walker->transform.position() + vec3(0, 0, 1.2f / rates[i]));
+            e.RunFrames(1);
+        }
+        phases[i] = f->state().gaitPhase;
+        EXPECT_NEAR(f->state().speed, 1.2f, 0.05f) << rates[i] << " fps";
+        EXPECT_NEAR(f->state().direction.y, 1, 0.01f);
+    }
+    EXPECT_NEAR(phases[0], 3.14159f, 0.05f);  // 1.5 cycles: half-way through the second
+    EXPECT_NEAR(phases[1], phases[0], 0.05f);
+    EXPECT_NEAR(phases[2], phases[0], 0.05f);
+}
+
+TEST_F(FigureTest, AnAttackRaisesTheArmsThroughTheWindUpAndBringsThemDownOnTheStrike) {
+    engine.RunFrames(1);
+    animator->SetTrigger("attack");
+    auto handHeight = [&] {
+        // The lowest point of the right arm, the hand, in the model's frame.
+        GameObject* elbow = figure->Joint(6);
+        return model->transform.InverseTransformPoint(elbow->transform.TransformPoint(vec3(0, -0.3f, 0))).y;
+    };
+    const float rest = handHeight();
+    engine.RunFor(FigureClips::windUp - 0.02f);
+    const float raised = handHeight();
+    engine.RunFor(FigureClips::strike);
+    const float struck = handHeight();
+    engine.RunFor(2);
+    EXPECT_GT(raised, 1.8f);  // overhead
+    EXPECT_LT(struck, raised - 0.5f);
+    EXPECT_NEAR(handHeight(), rest, 0.05f);  // back to the walk once the clip is over
+}
+
+TEST_F(FigureTest, AFallStaysDownWhileOnlyTheModelIsHiddenAndEndsWhenTheOwnerIsSwitchedOff) {
+    engine.RunFrames(1);
+    EXPECT_GT(RigUp().y, 0.99f);
+    animator->SetTrigger("die");
+    engine.RunFor(FigureClips::fall / 2);
+    EXPECT_GT(RigUp().y, 0.3f);  // still falling
+    engine.RunFor(3);
+    EXPECT_LT(std::abs(RigUp().y), 0.01f);
+    EXPECT_TRUE(figure->isDown());
+
+    // Out of sight and back: still lying there.
+    model->SetActive(false);
+    engine.RunFrames(2);
+    model->SetActive(true);
+    engine.RunFrames(1);
+    EXPECT_LT(std::abs(RigUp().y), 0.01f);
+
+    // The owner switched off (a zombie disabled after death) comes back on its feet.
+    owner->SetActive(false);
+    engine.RunFrames(1);
+    owner->SetActive(true);
+    engine.RunFrames(1);
+    EXPECT_FALSE(figure->isDown());
+    EXPECT_GT(RigUp().y, 0.99f);
+}
+
+TEST_F(FigureTest, AHitFlashOnTheOwnerMakesTheFigureFlinchForAMoment) {
+    auto* flash = owner->AddComponent<FeedbackPlayer>();
+    flash->kind = FeedbackKind::HitFlash;
+    GameObject* other = engine.scene().CreateObject("Other Model", &owner->transform);
+    other->AddComponent<Animator>();
+    Figure* flinching = other->AddComponent<Figure>();
+    engine.RunFrames(1);
+    quat still = flinching->Joint(1)->transform.localRotation();
+    flash->PlayFeedbacks();
+    engine.RunFor(FigureClips::flinch / 2);
+    EXPECT_FALSE(math::NearlyEqual(flinching->Joint(1)->transform.localRotation(), still, 0.002f));
+    engine.RunFor(FigureClips::flinch * 2);
+    EXPECT_LT(flinching->state().flinchTime, 0);
+}
+
+}  // namespace
+}  // namespace camp
