@@ -36,6 +36,7 @@
 #include "presentation/MapController.h"
 #include "presentation/ObjectAnimation.h"
 #include "presentation/PopupController.h"
+#include "presentation/ShotEffects.h"
 #include "presentation/TutorialController.h"
 #include "presentation/WeaponPanel.h"
 #include "presentation/WorldLabel.h"
@@ -115,6 +116,7 @@ void RegisterGameComponents() {
     RegisterComponent<EolController>("EolController");
     RegisterComponent<WorldLabel>("WorldLabel");
     RegisterComponent<Figure>("Figure");
+    RegisterComponent<ShotEffects>("ShotEffects");
 }
 
 }  // namespace camp

@@ -71,6 +71,7 @@ void WeaponController::OnFrame() {
     if (bullets >= 1) {
         if (emptyAmmoSpawner) emptyAmmoSpawner->SpawnEmptyAmmo();
         if (bulletMuzzle) bulletMuzzle->Play();
+        if (shotEffects) shotEffects->Play(hit.point);
         fireRateTimer = 10;
         Trace::Event("shot",
                      {{"weaponType", static_cast<int>(weaponType)}, {"target", zombie->gameObject().name}});

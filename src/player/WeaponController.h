@@ -10,6 +10,7 @@
 #include "platform/Effects.h"
 #include "platform/Fields.h"
 #include "player/EmptyAmmoSpawner.h"
+#include "presentation/ShotEffects.h"
 
 namespace camp {
 
@@ -31,6 +32,7 @@ public:
     Ref<ParticleEffect> bulletMuzzle;
     std::string displayName;  // for the level designer
     vec4 icon{1, 1, 1, 1};    // the weapon's picture on the panel and the upgrade buttons (a flat colour)
+    Ref<ShotEffects> shotEffects;  // the flash and the tracer of each shot
 
     // Eases the instance onto its mount and the model into the aiming or the holster pose; a new
     // request cancels the one still running.
@@ -54,6 +56,7 @@ public:
             "aimSight", &W::aimSight)("aimTargetLayers", &W::aimTargetLayers)(
             "fireRateTimer", &W::fireRateTimer)("emptyAmmoSpawner", &W::emptyAmmoSpawner)(
             "bulletMuzzle", &W::bulletMuzzle)("displayName", &W::displayName)("icon", &W::icon);
+        f("shotEffects", &W::shotEffects);
     }
 
 protected:

@@ -2,6 +2,7 @@
 // ground at any frame rate, the attack's wind-up and strike, and a fall that stays down until the owner
 // is switched off.
 #include "presentation/Figure.h"
+#include "presentation/ShotEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,45 @@ TEST_F(FigureTest, AHitFlashOnTheOwnerMakesTheFigureFlinchForAMoment) {
     EXPECT_FALSE(math::NearlyEqual(flinching->Joint(1)->transform.localRotation(), still, 0.002f));
     engine.RunFor(FigureClips::flinch * 2);
     EXPECT_LT(flinching->state().flinchTime, 0);
+}
+
+}  // namespace
+}  // namespace camp
+
+namespace camp {
+namespace {
+
+TEST(ShotEffectsTest, TheTracerRunsFromTheMuzzleToTheHitPointAndBothGoOutOnTime) {
+    RegisterGameComponents();
+    Engine engine{CAMP_FIXTURES_DIR "/levels"};
+    Scene& scene = engine.scene();
+    GameObject* gun = scene.CreateObject("Gun");
+    gun->transform.SetPosition({1, 1, 1});
+    gun->transform.SetRotation(math::FromEuler({0, 30, 0}));
+    GameObject* flash = scene.CreateObject("Flash", &gun->transform);
+    flash->transform.SetLocalPosition({0, 0, 0.4f});
+    flash->SetActive(false);
+    GameObject* tracer = scene.CreateObject("Tracer", &gun->transform);
+    tracer->SetActive(false);
+    auto* shot = gun->AddComponent<ShotEffects>();
+    shot->flash = flash;
+    shot->tracer = tracer;
+    engine.RunFrames(1);
+
+    const vec3 hit(4, 1.5f, 6);
+    shot->Play(hit);
+    EXPECT_TRUE(flash->activeSelf());
+    ASSERT_TRUE(tracer->activeSelf());
+    vec3 start = tracer->transform.TransformPoint({0, 0, -0.5f});
+    vec3 end = tracer->transform.TransformPoint({0, 0, 0.5f});
+    EXPECT_LT(glm::length(start - flash->transform.position()), 1e-3f);
+    EXPECT_LT(glm::length(end - hit), 1e-3f);
+
+    engine.RunFor(0.06);
+    EXPECT_FALSE(flash->activeSelf());
+    EXPECT_TRUE(tracer->activeSelf());
+    engine.RunFor(0.04);
+    EXPECT_FALSE(tracer->activeSelf());
 }
 
 }  // namespace
