@@ -32,10 +32,12 @@
 #include "presentation/FeedbacksController.h"
 #include "presentation/Figure.h"
 #include "presentation/HealthBar.h"
+#include "presentation/HudWarnings.h"
 #include "presentation/MainCanvas.h"
 #include "presentation/MapController.h"
 #include "presentation/ObjectAnimation.h"
 #include "presentation/PopupController.h"
+#include "presentation/ProgressRing.h"
 #include "presentation/ShotEffects.h"
 #include "presentation/TutorialController.h"
 #include "presentation/WeaponPanel.h"
@@ -117,6 +119,8 @@ void RegisterGameComponents() {
     RegisterComponent<WorldLabel>("WorldLabel");
     RegisterComponent<Figure>("Figure");
     RegisterComponent<ShotEffects>("ShotEffects");
+    RegisterComponent<HudWarnings>("HudWarnings");
+    RegisterComponent<ProgressRing>("ProgressRing");
 }
 
 }  // namespace camp

@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/Image.h"
+#include "platform/RectTransform.h"
 #include "platform/Text.h"
 
 namespace camp {
@@ -54,11 +55,17 @@ void ApplyClipTracks(AnimationClipPlayer& player, const AnimationClip& clip, flo
                 text->color = v;
             else
                 Warn(warned, where() + ": the object has no Image or Text to colour");
+        } else if (track.property == "position") {
+            // UI elements move against their anchor, so a parent placed by code carries the motion along.
+            if (auto* rect = o.GetComponent<RectTransform>())
+                rect->SetAnchoredPosition(vec2(v.x, v.y));
+            else
+                target->SetLocalPosition(vec3(v));
         } else if (track.property == "active" || track.property == "visible") {
             bool show = v.x > 0.5f;
             if (o.activeSelf() != show) o.SetActive(show);
         } else {
-            Warn(warned, where() + ": unknown property (expected scale, color, active or visible)");
+            Warn(warned, where() + ": unknown property (expected scale, position, color, active or visible)");
         }
     }
 }

@@ -1,6 +1,7 @@
 // Clip tracks on the UI: while an AnimationClipPlayer plays a clip, the clip's keyframe tracks pose the
 // elements under the player. Properties a track can drive:
 //   "scale"              the target's uniform local scale (value.x)
+//   "position"           the target's anchored position (value.xy), or its local position off the UI
 //   "color"              the colour of the target's Image, or of its Text when it has no Image
 //   "active", "visible"  the target's object is shown while value.x > 0.5
 // A track's path names the target from the player's object by object names joined with "/" ("" for the

@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "platform/GameObject.h"
-#include "platform/MeshRenderer.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
+#include "presentation/MeshParts.h"
 #include "zombies/ZombieController.h"
 
 namespace camp {
@@ -35,14 +35,7 @@ GameObject* Pivot(Scene& scene, const char* name, Transform& parent, vec3 at) {
 
 void Part(Scene& scene, const char* name, Transform& parent, vec3 center, vec3 size, vec4 color,
           float emission = 0) {
-    if (color.w <= 0) return;
-    GameObject* o = scene.CreateObject(name, &parent);
-    auto* r = o->AddComponent<MeshRenderer>();
-    r->shape = MeshShape::Box;
-    r->center = center;
-    r->size = size;
-    r->color = color;
-    r->emission = emission;
+    AddMeshPart(scene, name, parent, MeshShape::Box, center, size, color, emission);
 }
 
 }  // namespace

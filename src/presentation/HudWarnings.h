@@ -1,0 +1,47 @@
+// Warnings on the heads-up display: an ammunition count at zero turns red and pulses, and so does the
+// countdown through its last seconds. It only recolours and scales texts that other code writes.
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Fields.h"
+#include "platform/Text.h"
+
+namespace camp {
+
+class HudWarnings : public Component {
+public:
+    vec4 warningColor{0.878f, 0.271f, 0.227f, 1};
+    float pulsesPerSecond = 2;
+    float pulseScale = 0.18f;          // how much larger a text grows at the top of a pulse
+    int countdownWarningSeconds = 10;  // the countdown pulses from this many seconds left
+
+    static void Describe(Fields<HudWarnings>& f) {
+        f("warningColor", &HudWarnings::warningColor)("pulsesPerSecond", &HudWarnings::pulsesPerSecond)(
+            "pulseScale", &HudWarnings::pulseScale)("countdownWarningSeconds",
+                                                    &HudWarnings::countdownWarningSeconds);
+    }
+
+    // Whether the last frame showed each warning, for tests.
+    bool isPistolWarning() const { return pistol_.on; }
+    bool isRifleWarning() const { return rifle_.on; }
+    bool isCountdownWarning() const { return clock_.on; }
+
+protected:
+    void OnLateFrame() override;
+    void OnDisable() override;
+
+private:
+    struct Warned {
+        Ref<Text> text;
+        vec4 color{1, 1, 1, 1};  // the look it had before the warning
+        vec3 scale{1, 1, 1};
+        bool on = false;
+    };
+    void Show(Warned& w, Text* text, bool warn);
+    void Restore(Warned& w);
+
+    Warned pistol_, rifle_, clock_;
+    float time_ = 0;
+};
+
+}  // namespace camp
