@@ -15,6 +15,11 @@ public:
     vec4 backgroundColor{0.35f, 0.45f, 0.55f, 1};
     vec4 viewportRect{0, 0, 1, 1};  // x, y, width, height as fractions of the screen, origin bottom-left
     int depth = 0;                  // higher draws later, on top
+    // Bit n set: objects on layer n are drawn by this camera. Map markers live on a layer of their own
+    // that only the map camera draws.
+    int cullingMask = -1;
+
+    bool Draws(int layer) const { return layer >= 0 && layer < 32 && ((cullingMask >> layer) & 1) != 0; }
 
     // The first active camera whose object is tagged "MainCamera".
     static Camera* main();
@@ -29,7 +34,8 @@ public:
     static void Describe(Fields<Camera>& f) {
         f("fieldOfView", &Camera::fieldOfView)("nearClipPlane", &Camera::nearClipPlane)(
             "farClipPlane", &Camera::farClipPlane)("backgroundColor", &Camera::backgroundColor)(
-            "viewportRect", &Camera::viewportRect)("depth", &Camera::depth);
+            "viewportRect", &Camera::viewportRect)("depth", &Camera::depth)("cullingMask",
+                                                                            &Camera::cullingMask);
     }
 };
 

@@ -148,6 +148,8 @@ vec3 RectTransform::position() const {
 float Canvas::scaleFactor() const {
     vec2 ref = referenceResolution;
     if (ref.x <= 0 || ref.y <= 0) return 1;
+    if (matchShorterSide)
+        return static_cast<float>(std::min(Screen::width(), Screen::height())) / std::min(ref.x, ref.y);
     float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     float logW = std::log2(static_cast<float>(Screen::width()) / ref.x);
     float logH = std::log2(static_cast<float>(Screen::height()) / ref.y);

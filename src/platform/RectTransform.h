@@ -81,11 +81,14 @@ private:
 // A screen-space overlay canvas: the root of a UI tree. Its size in UI units is the screen size divided by
 // the scale factor. The scale factor blends matching the reference width (0) and height (1) in log space:
 // scale = (w / refW)^(1 − m) × (h / refH)^m, so 0.5 keeps the reference area's geometric mean. A portrait
-// game usually matches width (0): the layout never grows wider than the screen.
+// game usually matches width (0): the layout never grows wider than the screen. With matchShorterSide the
+// screen's shorter side is matched to the reference's shorter side instead, so a phone turned on its side
+// keeps the same text and button sizes and gains room across.
 class Canvas : public Component {
 public:
     vec2 referenceResolution{720, 1560};
     float matchWidthOrHeight = 0;
+    bool matchShorterSide = false;
     int sortingOrder = 0;  // canvases with a higher order are drawn, and hit, above lower ones
 
     float scaleFactor() const;
@@ -96,7 +99,7 @@ public:
     static void Describe(Fields<Canvas>& f) {
         f("referenceResolution", &Canvas::referenceResolution)("matchWidthOrHeight",
                                                                &Canvas::matchWidthOrHeight);
-        f("sortingOrder", &Canvas::sortingOrder);
+        f("sortingOrder", &Canvas::sortingOrder)("matchShorterSide", &Canvas::matchShorterSide);
     }
 
 protected:

@@ -1,6 +1,7 @@
 #include "platform/render/SceneRenderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 
@@ -322,6 +323,7 @@ void SceneRenderer::Collect(Scene& scene) {
         std::copy_n(glm::value_ptr(color), 4, in.color);
         in.emission = r->emission;
         in.pattern = static_cast<float>(r->pattern);
+        in.layer = r->gameObject().layer();
         Batch& b = batches_[shape];
         if (color.w < 0.999f)
             b.translucent.push_back(in);
@@ -334,6 +336,7 @@ void SceneRenderer::Collect(Scene& scene) {
     for (Batch& b : batches_) {
         size_t total = b.casters.size() + b.opaque.size() + b.translucent.size();
         if (total == 0) continue;
+        SortByLayer(b);
         glBindBuffer(GL_ARRAY_BUFFER, b.instanceBuffer);
         if (total > b.capacity) {
             b.capacity = std::max(total, b.capacity * 2);
@@ -410,20 +413,63 @@ void SceneRenderer::RenderShadows(const ViewProjection& focus) {
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void SceneRenderer::DrawBatches(bool shadowPass) {
+void SceneRenderer::DrawBatches(bool shadowPass, int layerMask) {
     for (Batch& b : batches_) {
         auto casters = static_cast<GLsizei>(b.casters.size());
         auto opaque = static_cast<GLsizei>(b.casters.size() + b.opaque.size());
         GLsizei count = shadowPass ? casters : opaque;
         if (count == 0) continue;
         glBindVertexArray(b.vao);
+        if ((b.layers & ~static_cast<unsigned>(layerMask)) != 0) {
+            DrawLayerRuns(b, 0, static_cast<size_t>(count), layerMask);
+            continue;
+        }
         glDrawElementsInstanced(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr, count);
         gl::CountDraw(count);
     }
     glBindVertexArray(0);
 }
 
-void SceneRenderer::DrawMeshes(const ViewProjection& vp, bool hazy) {
+void SceneRenderer::SortByLayer(Batch& b) {
+    b.layers = 0;
+    for (auto* part : {&b.casters, &b.opaque, &b.translucent}) {
+        unsigned layers = 0;
+        for (const Instance& in : *part) layers |= 1u << (in.layer & 31);
+        b.layers |= layers;
+        if (std::popcount(layers) <= 1) continue;  // the usual case: nothing to order
+        std::stable_sort(part->begin(), part->end(),
+                         [](const Instance& x, const Instance& y) { return x.layer < y.layer; });
+    }
+}
+
+const SceneRenderer::Instance& SceneRenderer::InstanceAt(const Batch& b, size_t i) {
+    if (i < b.casters.size()) return b.casters[i];
+    i -= b.casters.size();
+    if (i < b.opaque.size()) return b.opaque[i];
+    return b.translucent[i - b.opaque.size()];
+}
+
+void SceneRenderer::DrawLayerRuns(Batch& b, size_t from, size_t to, int layerMask) {
+    auto kept = [&](size_t i) {
+        return ((static_cast<unsigned>(layerMask) >> (InstanceAt(b, i).layer & 31)) & 1) != 0;
+    };
+    for (size_t i = from; i < to;) {
+        if (!kept(i)) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < to && kept(end)) ++end;
+        PointInstances(b, i);
+        auto n = static_cast<GLsizei>(end - i);
+        glDrawElementsInstanced(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr, n);
+        gl::CountDraw(n);
+        i = end;
+    }
+    PointInstances(b, 0);
+}
+
+void SceneRenderer::DrawMeshes(const ViewProjection& vp, bool hazy, int layerMask) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -448,7 +494,7 @@ void SceneRenderer::DrawMeshes(const ViewProjection& vp, bool hazy) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
     glUniform1i(glGetUniformLocation(meshProgram_, "u_shadowMap"), 0);
-    DrawBatches(false);
+    DrawBatches(false, layerMask);
 
     // See-through meshes last, blended over the solid ones without hiding each other.
     bool anyTranslucent = false;
@@ -460,6 +506,11 @@ void SceneRenderer::DrawMeshes(const ViewProjection& vp, bool hazy) {
         for (Batch& b : batches_) {
             if (b.translucent.empty()) continue;
             glBindVertexArray(b.vao);
+            if ((b.layers & ~static_cast<unsigned>(layerMask)) != 0) {
+                size_t first = b.casters.size() + b.opaque.size();
+                DrawLayerRuns(b, first, first + b.translucent.size(), layerMask);
+                continue;
+            }
             PointInstances(b, b.casters.size() + b.opaque.size());
             auto n = static_cast<GLsizei>(b.translucent.size());
             glDrawElementsInstanced(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr, n);

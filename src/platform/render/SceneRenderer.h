@@ -35,8 +35,8 @@ public:
     // Once per frame after Collect: the shadow map around what `focus` sees.
     void RenderShadows(const ViewProjection& focus);
     // Into the bound framebuffer and viewport, which the caller has cleared; `hazy` views fade into the
-    // atmosphere's fog.
-    void DrawMeshes(const ViewProjection& vp, bool hazy = false);
+    // atmosphere's fog. Only objects on the layers set in `layerMask` (a camera's culling mask) are drawn.
+    void DrawMeshes(const ViewProjection& vp, bool hazy = false, int layerMask = -1);
     void DrawBillboards(const std::vector<Billboard>& billboards, const ViewProjection& vp);
 
     int meshCount() const { return meshCount_; }
@@ -53,15 +53,22 @@ private:
         float emission;
         float stretch;  // capsules: how far each cap moves out, in unit-mesh lengths
         float pattern;  // MeshPattern
+        int layer;      // the object's layer, for cameras that draw only some
     };
     struct Batch {
         unsigned vao = 0, vertexBuffer = 0, indexBuffer = 0, instanceBuffer = 0;
         int indexCount = 0;
         size_t capacity = 0;
         std::vector<Instance> casters, opaque, translucent;  // uploaded in this order
+        unsigned layers = 0;                                 // bit n: some instance is on layer n
     };
     void PointInstances(Batch& b, size_t firstInstance);
-    void DrawBatches(bool shadowPass);
+    void DrawBatches(bool shadowPass, int layerMask = -1);
+    // Layer culling: each part of a batch is kept sorted by layer, so a camera that leaves out a layer
+    // still draws the rest of a part in one call per run of layers it keeps.
+    static void SortByLayer(Batch& b);
+    static const Instance& InstanceAt(const Batch& b, size_t i);
+    void DrawLayerRuns(Batch& b, size_t from, size_t to, int layerMask);
 
     std::array<Batch, kMeshShapeCount> batches_{};
     unsigned meshProgram_ = 0, shadowProgram_ = 0, billboardProgram_ = 0;
