@@ -95,7 +95,6 @@ int main(int argc, char** argv) {
 
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
-    bool escapePaused = false;
     bool backgroundPaused = false;
     float scaleBeforeBackground = 1;
     int swapInterval = -1;
@@ -103,13 +102,6 @@ int main(int argc, char** argv) {
         auto frameStart = Clock::now();
         camp::WindowEvents events = window.PumpEvents(engine.input());
         if (events.quit) break;
-        if (events.escape && camp::GameManager::instance) {
-            if (escapePaused)
-                camp::GameManager::instance->ResumeFunction();
-            else
-                camp::GameManager::instance->PauseFunction();
-            escapePaused = !escapePaused;
-        }
         if (events.toBackground) {
             // A phone may never bring the app back: what was earned is written now.
             Save();

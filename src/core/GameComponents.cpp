@@ -12,12 +12,14 @@
 #include "platform/Camera.h"
 #include "platform/Effects.h"
 #include "platform/Input.h"
+#include "platform/LandscapeLayout.h"
 #include "platform/MeshRenderer.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
 #include "platform/ProgressBar.h"
 #include "platform/Slider.h"
 #include "platform/Text.h"
+#include "platform/UiViewport.h"
 #include "player/AmmoArea.h"
 #include "player/AmmoDrop.h"
 #include "player/EmptyAmmoSpawner.h"
@@ -36,6 +38,7 @@
 #include "presentation/MainCanvas.h"
 #include "presentation/MapController.h"
 #include "presentation/ObjectAnimation.h"
+#include "presentation/PauseController.h"
 #include "presentation/PopupController.h"
 #include "presentation/ProgressRing.h"
 #include "presentation/ShotEffects.h"
@@ -58,6 +61,7 @@ void RegisterPlatformComponents() {
     done = true;
     RegisterComponent<Slider>("Slider");
     RegisterComponent<Camera>("Camera");
+    RegisterComponent<UiViewport>("UiViewport");
     RegisterComponent<ProgressBar>("ProgressBar");
     RegisterComponent<Text>("Text");
     RegisterComponent<MeshRenderer>("MeshRenderer");
@@ -70,6 +74,7 @@ void RegisterPlatformComponents() {
     RegisterNavigationComponents();
     RegisterAnimationComponents();
     RegisterInputComponents();
+    RegisterLayoutComponents();
 }
 
 void RegisterGameComponents() {
@@ -106,6 +111,7 @@ void RegisterGameComponents() {
     RegisterComponent<DroneController>("DroneController");
     // Presentation
     RegisterComponent<MainCanvas>("MainCanvas");
+    RegisterComponent<PauseController>("PauseController");
     RegisterComponent<HealthBar>("HealthBar");
     RegisterComponent<WeaponPanel>("WeaponPanel");
     RegisterComponent<PopupController>("PopupController");

@@ -1,0 +1,301 @@
+// The play scene's HUD at every supported screen, standing up and lying down: no panel, banner or button
+// overlaps another, none leaves the screen, and nothing spills out of the panel that holds it. Panels are
+// found by walking the canvas, so a panel added to the level is checked without touching this file.
+#include <fmt/format.h>
+
+#include "core/GameFixture.h"
+#include "platform/Camera.h"
+#include "platform/Image.h"
+#include "platform/ProgressBar.h"
+#include "platform/RectTransform.h"
+#include "platform/Text.h"
+#include "platform/Time.h"
+#include "presentation/MainCanvas.h"
+#include "presentation/PauseController.h"
+#include "presentation/WeaponPanel.h"
+#include "presentation/WorldLabel.h"
+
+namespace camp::test {
+namespace {
+
+struct Panel {
+    std::string name;
+    UiRect rect;
+    const GameObject* object;
+};
+
+bool Overlap(const UiRect& a, const UiRect& b) {
+    const float eps = 0.5f;  // touching edges are fine
+    return a.min.x + eps < b.max().x && b.min.x + eps < a.max().x && a.min.y + eps < b.max().y &&
+           b.min.y + eps < a.max().y;
+}
+
+bool Inside(const UiRect& inner, const UiRect& outer) {
+    const float eps = 0.5f;
+    return inner.min.x >= outer.min.x - eps && inner.min.y >= outer.min.y - eps &&
+           inner.max().x <= outer.max().x + eps && inner.max().y <= outer.max().y + eps;
+}
+
+bool Squashed(const GameObject& o) {
+    glm::mat4 m = o.transform.localToWorldMatrix();
+    return glm::length(vec3(m[0])) < 1e-4f || glm::length(vec3(m[1])) < 1e-4f;
+}
+
+// What the player sees of an element: an image that is not see-through, a label with words, a bar.
+bool Shows(const GameObject& o) {
+    for (const Image* i : o.GetComponents<Image>())
+        if (i->isActiveAndEnabled() && i->color.w > 0.01f) return true;
+    for (const Text* t : o.GetComponents<Text>())
+        if (t->isActiveAndEnabled() && !t->text.empty()) return true;
+    const ProgressBar* bar = o.GetComponent<ProgressBar>();
+    return bar && bar->isActiveAndEnabled();
+}
+
+class HudLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterGameComponents();
+        dataDir = std::filesystem::temp_directory_path() /
+                  ("camp-hud-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dataDir);
+        std::filesystem::create_directories(dataDir);
+        storage::SetDataDirOverride(dataDir.string());
+    }
+    void TearDown() override {
+        modules.reset();
+        engine.reset();
+        storage::SetDataDirOverride("");
+        std::filesystem::remove_all(dataDir);
+        Screen::SetSize(720, 1560);
+    }
+
+    void Load(int width, int height) {
+        modules.reset();
+        engine.reset();
+        Screen::SetSize(width, height);
+        engine = std::make_unique<Engine>(CAMP_LEVELS_DIR);
+        modules = std::make_unique<GameModules>(*engine);
+        engine->LoadSceneNow("Battle Scene");
+        engine->RunFrames(3);
+        ASSERT_TRUE(MainCanvas::instance);
+    }
+
+    // Panels are the outermost elements that show something; a full-screen backdrop (the pause and
+    // losing overlays, the transition fade) is looked through to the panels it carries. Floating health
+    // bars, reward popups and price labels follow the world and are not part of the layout.
+    void Collect(const GameObject& o, std::vector<Panel>& out) const {
+        if (!o.activeInHierarchy() || Squashed(o)) return;
+        const MainCanvas& canvas = *MainCanvas::instance;
+        if (&o == canvas.healthPanel.Get() || &o == canvas.popupPanel.Get() || o.GetComponent<WorldLabel>())
+            return;
+        const RectTransform* rt = o.GetComponent<RectTransform>();
+        if (rt && !o.GetComponent<Canvas>() && Shows(o)) {
+            UiRect r = rt->screenRect();
+            if (!Inside(Screen(), r)) {
+                out.push_back({o.name, r, &o});
+                return;
+            }
+        }
+        for (const Transform* c : o.transform.children()) Collect(c->gameObject(), out);
+    }
+
+    static UiRect Screen() {
+        return {{0, 0},
+                {static_cast<float>(camp::Screen::width()), static_cast<float>(camp::Screen::height())}};
+    }
+
+    // Every visible element under a panel stays within it.
+    static void ExpectContentInside(const Panel& p, const GameObject& o, const std::string& where) {
+        for (const Transform* c : o.transform.children()) {
+            const GameObject& child = c->gameObject();
+            if (!child.activeInHierarchy() || Squashed(child)) continue;
+            const RectTransform* rt = child.GetComponent<RectTransform>();
+            if (rt && Shows(child)) {
+                EXPECT_TRUE(Inside(rt->screenRect(), p.rect))
+                    << child.name << " spills out of " << p.name << " " << where;
+            }
+            ExpectContentInside(p, child, where);
+        }
+    }
+
+    void ExpectClearLayout(const std::string& where) {
+        std::vector<Panel> panels;
+        Collect(MainCanvas::instance->gameObject(), panels);
+        ASSERT_FALSE(panels.empty()) << where;
+        for (size_t i = 0; i < panels.size(); ++i) {
+            EXPECT_TRUE(Inside(panels[i].rect, Screen())) << panels[i].name << " leaves the screen " << where;
+            ExpectContentInside(panels[i], *panels[i].object, where);
+            for (size_t j = i + 1; j < panels.size(); ++j)
+                EXPECT_FALSE(Overlap(panels[i].rect, panels[j].rect))
+                    << panels[i].name << " overlaps " << panels[j].name << " " << where;
+        }
+    }
+
+    static void Show(const Ref<GameObject>& o) {
+        if (o) o->SetActive(true);
+    }
+
+    std::filesystem::path dataDir;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<GameModules> modules;
+};
+
+struct Resolution {
+    int width, height;
+};
+const Resolution kResolutions[] = {{720, 1560}, {1080, 2340}, {1170, 2532}, {1560, 720}, {2340, 1080}};
+
+// Each moment shows a different set of panels at once; together they reach every panel of the HUD.
+enum class Moment { FirstLook, ShoppingFullyArmed, InvasionStarting, InvasionEnding, Paused, Lost };
+const std::pair<Moment, const char*> kMoments[] = {{Moment::FirstLook, "first look"},
+                                                   {Moment::ShoppingFullyArmed, "shopping, fully armed"},
+                                                   {Moment::InvasionStarting, "invasion starting"},
+                                                   {Moment::InvasionEnding, "invasion ending"},
+                                                   {Moment::Paused, "paused"},
+                                                   {Moment::Lost, "lost"}};
+
+TEST_F(HudLayoutTest, NoPanelOverlapsAnotherAtAnyScreenOrMoment) {
+    for (const Resolution& res : kResolutions) {
+        for (auto [moment, label] : kMoments) {
+            Load(res.width, res.height);
+            MainCanvas& canvas = *MainCanvas::instance;
+            WeaponPanel* weapons = WeaponPanel::instance;
+            ASSERT_TRUE(weapons);
+            GameManager& gm = *GameManager::instance;
+            if (moment != Moment::FirstLook) gm.SetHasStarted(true);
+            if (moment != Moment::FirstLook && moment != Moment::Lost) {
+                Show(weapons->riflePanel);
+                Show(weapons->dronePanel);
+            }
+            switch (moment) {
+                case Moment::ShoppingFullyArmed:
+                    Show(canvas.upgradesPanel);
+                    break;
+                case Moment::InvasionStarting:
+                    canvas.CheckInvasionUi(true, 12);
+                    Show(canvas.invasionStartedPanel);
+                    break;
+                case Moment::InvasionEnding:
+                    canvas.CheckInvasionUi(false, 0);
+                    Show(canvas.invasionEndedPanel);
+                    break;
+                case Moment::Paused:
+                    ASSERT_TRUE(canvas.gameObject().GetComponent<PauseController>());
+                    canvas.gameObject().GetComponent<PauseController>()->Pause();
+                    break;
+                case Moment::Lost:
+                    gm.SetHasLost(true);
+                    break;
+                case Moment::FirstLook:
+                    break;
+            }
+            engine->RunFrames(2);
+            ExpectClearLayout(fmt::format("at {}x{}, {}", res.width, res.height, label));
+        }
+    }
+}
+
+// The map view takes its frame's inside on every screen, so the frame never hides the view or the view
+// the HUD, and the main view never draws what only the map should.
+TEST_F(HudLayoutTest, TheMapDrawsInsideItsFrameAndOnlyItDrawsMarkers) {
+    for (const Resolution& res : kResolutions) {
+        Load(res.width, res.height);
+        GameObject* mapCamera = engine->scene().Find("Map Camera");
+        GameObject* frame = engine->scene().Find("Map Frame");
+        ASSERT_TRUE(mapCamera && frame);
+        const Camera* map = mapCamera->GetComponent<Camera>();
+        vec2 size(static_cast<float>(res.width), static_cast<float>(res.height));
+        UiRect view{vec2(map->viewportRect.x, map->viewportRect.y) * size,
+                    vec2(map->viewportRect.z, map->viewportRect.w) * size};
+        UiRect framed = frame->GetComponent<RectTransform>()->screenRect();
+        EXPECT_GT(view.size.x, 100) << res.width;
+        EXPECT_TRUE(Inside(view, framed)) << res.width << "x" << res.height;
+        EXPECT_NEAR(view.size.x, view.size.y, 1) << "the map stays square";
+        bool landscape = res.width > res.height;
+        EXPECT_EQ(framed.center().x > size.x / 2, landscape)
+            << "top-left standing up, bottom-right lying down";
+        EXPECT_EQ(framed.center().y > size.y / 2, !landscape);
+
+        const Camera* main = Camera::main();
+        ASSERT_TRUE(main);
+        int markers = 0;
+        for (GameObject* o : engine->scene().objects()) {
+            if (o->name != "Map Marker") continue;
+            ++markers;
+            EXPECT_TRUE(map->Draws(o->layer()));
+            EXPECT_FALSE(main->Draws(o->layer()));
+        }
+        EXPECT_GT(markers, 0);
+    }
+}
+
+// Escape pauses in the window and in the sim alike, through the same key path; the overlay's button
+// resumes. A survivor who has died is not paused: resuming would hand back the controls.
+TEST_F(HudLayoutTest, EscapePausesUnderTheOverlayAndTheButtonResumes) {
+    Load(720, 1560);
+    GameObject* overlay =
+        engine->scene().Find("Main Canvas")->GetComponent<PauseController>()->pausePanel.Get();
+    ASSERT_TRUE(overlay);
+    EXPECT_FALSE(overlay->activeSelf());
+    Input& in = engine->input();
+    in.TapKey("Escape");
+    engine->RunFrames(2);
+    EXPECT_TRUE(overlay->activeSelf());
+    EXPECT_EQ(Time::timeScale(), 0);
+    EXPECT_FALSE(GameManager::instance->gameInputEnabled);
+
+    GameObject* resume = engine->scene().Find("Resume Button");
+    ASSERT_TRUE(resume);
+    vec2 at = resume->GetComponent<RectTransform>()->screenRect().center();
+    in.TouchDown(0, at);
+    engine->RunFrames(1);
+    in.TouchUp(0, at);
+    engine->RunFrames(2);
+    EXPECT_FALSE(overlay->activeSelf());
+    EXPECT_EQ(Time::timeScale(), 1);
+    EXPECT_TRUE(GameManager::instance->gameInputEnabled);
+
+    in.TapKey("Escape");
+    engine->RunFrames(2);
+    in.TapKey("Escape");
+    engine->RunFrames(2);
+    EXPECT_FALSE(overlay->activeSelf());
+    EXPECT_EQ(Time::timeScale(), 1);
+
+    GameManager::instance->SetHasLost(true);
+    in.TapKey("Escape");
+    engine->RunFrames(2);
+    EXPECT_FALSE(overlay->activeSelf());
+}
+
+// A finger steers wherever it lands, upper screen included, unless a control is under it.
+TEST_F(HudLayoutTest, TouchesSteerAnywhereButOnAControl) {
+    for (const Resolution& res : kResolutions) {
+        Load(res.width, res.height);
+        Input& in = engine->input();
+        vec2 size(static_cast<float>(res.width), static_cast<float>(res.height));
+        vec2 start = size * vec2(0.5f, 0.62f);  // above the middle, where the play area is open
+        in.TouchDown(0, start);
+        engine->RunFrames(1);
+        in.TouchMove(0, start + vec2(0, std::min(size.x, size.y) * 0.15f));
+        engine->RunFrames(1);
+        EXPECT_GT(in.ReadControl("<Gamepad>/leftStick").y, 0.5f) << res.width << "x" << res.height;
+        in.TouchUp(0, start);
+        engine->RunFrames(1);
+
+        GameObject* pause = engine->scene().Find("Pause Button");
+        ASSERT_TRUE(pause);
+        vec2 at = pause->GetComponent<RectTransform>()->screenRect().center();
+        in.TouchDown(0, at);
+        engine->RunFrames(1);
+        in.TouchMove(0, at - vec2(0, 150));
+        engine->RunFrames(1);
+        EXPECT_EQ(in.ReadControl("<Gamepad>/leftStick"), vec2(0, 0)) << res.width << "x" << res.height;
+        in.TouchUp(0, at - vec2(0, 150));
+        engine->RunFrames(1);
+    }
+}
+
+}  // namespace
+}  // namespace camp::test
