@@ -1,6 +1,7 @@
 #include "platform/LandscapeLayout.h"
 
 #include "platform/Screen.h"
+#include "platform/Text.h"
 
 namespace camp {
 
@@ -24,11 +25,16 @@ void LandscapeLayout::Apply() {
     if (applied_ && landscape == landscape_) return;
     RectTransform* rect = gameObject().GetComponent<RectTransform>();
     if (!rect) return;
-    if (!applied_) portrait_ = RectPlacement::Of(*rect);
+    Text* text = gameObject().GetComponent<Text>();
+    if (!applied_) {
+        portrait_ = RectPlacement::Of(*rect);
+        if (text) portraitFontSize_ = text->fontSize;
+    }
     if (landscape)
         RectPlacement{anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta}.ApplyTo(*rect);
     else
         portrait_.ApplyTo(*rect);
+    if (text && fontSize > 0) text->fontSize = landscape ? fontSize : portraitFontSize_;
     applied_ = true;
     landscape_ = landscape;
 }

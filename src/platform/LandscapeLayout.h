@@ -28,6 +28,7 @@ public:
     vec2 pivot{0.5f, 0.5f};
     vec2 anchoredPosition{0, 0};
     vec2 sizeDelta{100, 100};
+    float fontSize = 0;  // a label's size lying down; 0 keeps the one it has
 
     static bool IsLandscape();
     // Puts the rectangle where the screen's current shape wants it. Cheap when nothing changed.
@@ -36,7 +37,7 @@ public:
     static void Describe(Fields<LandscapeLayout>& f) {
         f("anchorMin", &LandscapeLayout::anchorMin)("anchorMax", &LandscapeLayout::anchorMax)(
             "pivot", &LandscapeLayout::pivot)("anchoredPosition", &LandscapeLayout::anchoredPosition)(
-            "sizeDelta", &LandscapeLayout::sizeDelta);
+            "sizeDelta", &LandscapeLayout::sizeDelta)("fontSize", &LandscapeLayout::fontSize);
     }
 
 protected:
@@ -48,6 +49,7 @@ private:
     bool applied_ = false;
     bool landscape_ = false;
     RectPlacement portrait_;  // what the scene gave the rectangle, taken before the first switch
+    float portraitFontSize_ = 0;
 };
 
 void RegisterLayoutComponents();

@@ -146,53 +146,47 @@ struct Resolution {
 };
 const Resolution kResolutions[] = {{720, 1560}, {1080, 2340}, {1170, 2532}, {1560, 720}, {2340, 1080}};
 
-// Each moment shows a different set of panels at once; together they reach every panel of the HUD.
-enum class Moment { FirstLook, ShoppingFullyArmed, InvasionStarting, InvasionEnding, Paused, Lost };
-const std::pair<Moment, const char*> kMoments[] = {{Moment::FirstLook, "first look"},
-                                                   {Moment::ShoppingFullyArmed, "shopping, fully armed"},
-                                                   {Moment::InvasionStarting, "invasion starting"},
-                                                   {Moment::InvasionEnding, "invasion ending"},
-                                                   {Moment::Paused, "paused"},
-                                                   {Moment::Lost, "lost"}};
-
+// Each moment shows a different set of panels at once; together they reach every panel of the HUD. They
+// run in order on one load, each undoing what it showed, and losing comes last.
 TEST_F(HudLayoutTest, NoPanelOverlapsAnotherAtAnyScreenOrMoment) {
     for (const Resolution& res : kResolutions) {
-        for (auto [moment, label] : kMoments) {
-            Load(res.width, res.height);
-            MainCanvas& canvas = *MainCanvas::instance;
-            WeaponPanel* weapons = WeaponPanel::instance;
-            ASSERT_TRUE(weapons);
-            GameManager& gm = *GameManager::instance;
-            if (moment != Moment::FirstLook) gm.SetHasStarted(true);
-            if (moment != Moment::FirstLook && moment != Moment::Lost) {
-                Show(weapons->riflePanel);
-                Show(weapons->dronePanel);
-            }
-            switch (moment) {
-                case Moment::ShoppingFullyArmed:
-                    Show(canvas.upgradesPanel);
-                    break;
-                case Moment::InvasionStarting:
-                    canvas.CheckInvasionUi(true, 12);
-                    Show(canvas.invasionStartedPanel);
-                    break;
-                case Moment::InvasionEnding:
-                    canvas.CheckInvasionUi(false, 0);
-                    Show(canvas.invasionEndedPanel);
-                    break;
-                case Moment::Paused:
-                    ASSERT_TRUE(canvas.gameObject().GetComponent<PauseController>());
-                    canvas.gameObject().GetComponent<PauseController>()->Pause();
-                    break;
-                case Moment::Lost:
-                    gm.SetHasLost(true);
-                    break;
-                case Moment::FirstLook:
-                    break;
-            }
-            engine->RunFrames(2);
-            ExpectClearLayout(fmt::format("at {}x{}, {}", res.width, res.height, label));
-        }
+        Load(res.width, res.height);
+        MainCanvas& canvas = *MainCanvas::instance;
+        WeaponPanel* weapons = WeaponPanel::instance;
+        ASSERT_TRUE(weapons);
+        GameManager& gm = *GameManager::instance;
+        auto check = [&](const char* moment, int frames = 2) {
+            engine->RunFrames(frames);
+            ExpectClearLayout(fmt::format("at {}x{}, {}", res.width, res.height, moment));
+        };
+        check("first look");
+
+        gm.SetHasStarted(true);
+        Show(weapons->riflePanel);
+        Show(weapons->dronePanel);
+        Show(canvas.upgradesPanel);
+        check("shopping, fully armed");
+        canvas.upgradesPanel->SetActive(false);
+
+        canvas.CheckInvasionUi(true, 12);
+        Show(canvas.invasionStartedPanel);
+        check("invasion starting");
+        canvas.invasionStartedPanel->SetActive(false);
+
+        // The objective banner pops back at 110% about 0.3 s in: checked at its largest.
+        canvas.CheckInvasionUi(false, 0);
+        Show(canvas.invasionEndedPanel);
+        check("invasion ending", 18);
+        canvas.invasionEndedPanel->SetActive(false);
+
+        PauseController* pause = canvas.gameObject().GetComponent<PauseController>();
+        ASSERT_TRUE(pause);
+        pause->Pause();
+        check("paused");
+        pause->Resume();
+
+        gm.SetHasLost(true);
+        check("lost");
     }
 }
 
