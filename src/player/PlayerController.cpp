@@ -11,6 +11,7 @@
 #include "platform/Time.h"
 #include "presentation/MainCanvas.h"
 #include "presentation/TutorialController.h"
+#include "zombies/ZombieController.h"
 
 namespace camp {
 
@@ -197,19 +198,10 @@ void PlayerController::WorldSpaceUi() {
 // ---- Target search ----
 
 GameObject* PlayerController::FindClosestEnemy() const {
-    GameObject* result = nullptr;
-    float best = 100;  // squared: nothing 10 units or further
-    vec3 me = transform().position();
-    for (GameObject* o : gameObject().scene().FindGameObjectsWithTag("Target")) {
-        vec3 delta = o->transform.position() - me;
-        float s = glm::dot(delta, delta);
-        if (s < best && currentWeaponController &&
-            std::sqrt(s) < currentWeaponController->weaponRange * 0.5f) {
-            result = o;
-            best = s;
-        }
-    }
-    return result;
+    if (!currentWeaponController) return nullptr;
+    // Squared 100: nothing 10 units or further.
+    return ZombieController::FindNearestTarget(gameObject().scene(), transform().position(), 100,
+                                               currentWeaponController->weaponRange * 0.5f);
 }
 
 }  // namespace camp

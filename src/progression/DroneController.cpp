@@ -76,28 +76,29 @@ Routine DroneController::LoadDrone() {
     co_await Wait::Until([] { return SaveManager::instance && SaveManager::instance->hasLoaded; });
     const PlayerUpgradesData* u = Upgrades();
     bool unlocked = u && u->isDroneUnlocked;
-    if (unlocked) {
-        droneDamage = u->droneLevelDamage;
-        droneRange = u->droneLevelRange;
-        droneAmmo = u->droneMagazine;
-        SpawnDrone();
-        UpdateDroneAmmoText();
-    }
+    if (unlocked) FillFromSave(*u);
+    ShowPanel(unlocked);
+}
+
+void DroneController::FillFromSave(const PlayerUpgradesData& u) {
+    droneDamage = u.droneLevelDamage;
+    droneRange = u.droneLevelRange;
+    droneAmmo = u.droneMagazine;
+    SpawnDrone();
+    UpdateDroneAmmoText();
+}
+
+void DroneController::ShowPanel(bool shown) {
     if (WeaponPanel* panel = WeaponPanel::instance)
-        if (panel->dronePanel) panel->dronePanel->SetActive(unlocked);
+        if (panel->dronePanel) panel->dronePanel->SetActive(shown);
 }
 
 void DroneController::RefreshDrone() {
     const PlayerUpgradesData* u = Upgrades();
     if (!u || !u->isDroneUnlocked) return;
     StopAllRoutines();  // a despawn waiting to hide the drone is called off
-    droneDamage = u->droneLevelDamage;
-    droneRange = u->droneLevelRange;
-    droneAmmo = u->droneMagazine;
-    SpawnDrone();
-    UpdateDroneAmmoText();
-    if (WeaponPanel* panel = WeaponPanel::instance)
-        if (panel->dronePanel) panel->dronePanel->SetActive(true);
+    FillFromSave(*u);
+    ShowPanel(true);
 }
 
 void DroneController::UpgradeDrone() {
@@ -156,18 +157,8 @@ Routine DroneController::DespawningDrone() {
 
 GameObject* DroneController::FindClosestEnemy() const {
     if (!isDroneOn) return nullptr;
-    GameObject* result = nullptr;
-    float best = 10000;  // squared: nothing 100 units or further
-    vec3 me = transform().position();
-    for (GameObject* o : gameObject().scene().FindGameObjectsWithTag("Target")) {
-        vec3 delta = o->transform.position() - me;
-        float s = glm::dot(delta, delta);
-        if (s < best && std::sqrt(s) < droneRange * 0.5f) {
-            result = o;
-            best = s;
-        }
-    }
-    return result;
+    return ZombieController::FindNearestTarget(gameObject().scene(), transform().position(), 10000,
+                                               droneRange * 0.5f);
 }
 
 void DroneController::DroneMovement() {

@@ -11,6 +11,8 @@
 
 namespace camp {
 
+struct PlayerUpgradesData;
+
 class DroneController : public Component {
 public:
     static DroneController* instance;
@@ -63,6 +65,9 @@ private:
     void SpawnDrone();
     void DroneMovement();
     void UpdateDroneAmmoText();
+    // Damage, range and a full magazine from the save, out if not out, and the text.
+    void FillFromSave(const PlayerUpgradesData& u);
+    void ShowPanel(bool shown);
 };
 
 }  // namespace camp

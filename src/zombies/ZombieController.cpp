@@ -1,6 +1,7 @@
 #include "zombies/ZombieController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "camps/LevelManager.h"
 #include "core/SaveManager.h"
@@ -287,6 +288,21 @@ void ZombieController::PlaceHealthBarAndPopup() {
         if (inReach) healthBar->transform.SetPosition({screen.x, screen.y, 0});
     }
     if (!isAlive && killPopUp) killPopUp->transform.SetPosition({screen.x, screen.y, 0});
+}
+
+GameObject* ZombieController::FindNearestTarget(const Scene& scene, vec3 from, float maxSquared,
+                                                float radius) {
+    GameObject* result = nullptr;
+    float best = maxSquared;
+    for (GameObject* o : scene.FindGameObjectsWithTag("Target")) {
+        vec3 delta = o->transform.position() - from;
+        float s = glm::dot(delta, delta);
+        if (s < best && std::sqrt(s) < radius) {
+            result = o;
+            best = s;
+        }
+    }
+    return result;
 }
 
 }  // namespace camp

@@ -40,6 +40,10 @@ public:
     // Drops Variables
     Ref<GameObject> ammoDrop;
 
+    // The target search of the survivor and the drone: of the objects tagged "Target" (the living
+    // zombies), the nearest whose squared distance from `from` is below `maxSquared` and whose distance
+    // is below `radius`; the first listed of equals; null when none is.
+    static GameObject* FindNearestTarget(const Scene& scene, vec3 from, float maxSquared, float radius);
     // Weapons and the drone call this with their damage and where their ray met the zombie.
     void GetShot(float damage, vec3 hitPosition);
     void ResetZombie();

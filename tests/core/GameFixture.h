@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/GameComponents.h"
@@ -47,7 +48,10 @@ protected:
         Screen::SetSize(720, 1560);
         engine = std::make_unique<Engine>(CAMP_FIXTURES_DIR "/game");
         modules = std::make_unique<GameModules>(*engine);
-        Trace::SetSink([this](const std::string& name, const Trace::Json&) { events.push_back(name); });
+        Trace::SetSink([this](const std::string& name, const Trace::Json& fields) {
+            events.push_back(name);
+            log.emplace_back(name, fields);
+        });
     }
     void TearDown() override {
         Trace::SetSink(nullptr);
@@ -80,9 +84,20 @@ protected:
         modules = std::make_unique<GameModules>(*engine);
     }
 
+    // Frames until `done` holds, at most `limit`; -1 if it never did.
+    template <class F>
+    int FramesUntil(F done, int limit) {
+        for (int i = 1; i <= limit; ++i) {
+            engine->RunFrames(1);
+            if (done()) return i;
+        }
+        return -1;
+    }
+
     std::unique_ptr<Engine> engine;
     std::unique_ptr<GameModules> modules;
     std::vector<std::string> events;
+    std::vector<std::pair<std::string, Trace::Json>> log;  // events with their fields
 };
 
 }  // namespace camp::test

@@ -44,15 +44,6 @@ protected:
         return player->HealthBarObject()->GetComponent<HealthBar>()->healthProgressBar->target();
     }
     bool InputEnabled() { return GameManager::instance->gameInputEnabled; }
-    // Frames until `done` holds, at most `limit`; -1 if it never did.
-    template <class F>
-    int FramesUntil(F done, int limit) {
-        for (int i = 1; i <= limit; ++i) {
-            engine->RunFrames(1);
-            if (done()) return i;
-        }
-        return -1;
-    }
 
     PlayerController* player = nullptr;
     std::vector<std::pair<std::string, Trace::Json>> log;

@@ -18,10 +18,6 @@ protected:
     void SetUp() override {
         GameFixture::SetUp();
         Haptics::SetBackend(&haptics);
-        Trace::SetSink([this](const std::string& name, const Trace::Json& fields) {
-            events.push_back(name);
-            log.emplace_back(name, fields);
-        });
         engine->fixedFrameTime = 0.02f;  // one physics step a frame
         Load();
     }
@@ -50,19 +46,9 @@ protected:
         GameManager::instance->currency = currency;
         drone->UpgradeDrone();
     }
-    // Steps one frame at a time until `done`, at most `limit` frames; the frames taken, or -1.
-    template <class F>
-    int FramesUntil(F done, int limit) {
-        for (int i = 1; i <= limit; ++i) {
-            engine->RunFrames(1);
-            if (done()) return i;
-        }
-        return -1;
-    }
 
     DroneController* drone = nullptr;
     HapticsRecorder haptics;
-    std::vector<std::pair<std::string, Trace::Json>> log;
 };
 
 TEST_F(DroneTest, ANeverBoughtDroneStaysHiddenAndOnlyEasesAfterTheSurvivor) {

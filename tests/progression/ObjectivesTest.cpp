@@ -14,10 +14,6 @@ class ObjectivesTest : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        Trace::SetSink([this](const std::string& name, const Trace::Json& fields) {
-            events.push_back(name);
-            log.emplace_back(name, fields);
-        });
         engine->fixedFrameTime = 0.02f;
         engine->LoadSceneNow("Objectives");
         engine->RunFrames(5);  // past start-up: the chain's length is known and objective 0 is shown
@@ -51,8 +47,6 @@ protected:
         events.clear();
         engine->LoadSceneNow("Objectives");
     }
-
-    std::vector<std::pair<std::string, Trace::Json>> log;
 };
 
 TEST_F(ObjectivesTest, StartUpGrowsTheChainLengthAFrameAtATimeAndShowsTheObjectiveAtItsNumber) {
