@@ -128,7 +128,12 @@ void ObjectivesManager::LoadObjective() {
 
 Routine ObjectivesManager::SettingNewObjective() {
     isObjectiveAvailabe = HasObjectiveLeft();
-    if (!isObjectiveAvailabe) co_return;  // the chain is finished
+    if (!isObjectiveAvailabe) {
+        // The chain is finished. The banner comes back after every invasion: let it say what the
+        // scene's own record says rather than repeat the objective just met.
+        if (objectiveDescriptionText) objectiveDescriptionText->text = currentObjective.objectiveDescription;
+        co_return;
+    }
     ShowObjective(Progress()->objectiveNumber);
     co_await Wait::Seconds(1);
     // An objective already met when it is shown completes here.

@@ -155,6 +155,7 @@ TEST_F(ObjectivesTest, AfterTheLastObjectiveTheChainEndsAndShowsNothingMore) {
     EXPECT_TRUE(Objectives().isObjectiveAvailabe);
     engine->RunFor(2);
     EXPECT_FALSE(Objectives().isObjectiveAvailabe);
+    EXPECT_EQ(BannerText(), "Explore");  // the scene's record, for the banner's returns after invasions
     engine->RunFor(3);
     EXPECT_EQ(Numbers("objectiveShown"), (std::vector<int>{2, 2}));  // start-up, then the call
     Objectives().CheckObjectiveProgress(1e9f);
