@@ -29,6 +29,7 @@
 #include "player/PlayerController.h"
 #include "player/WeaponController.h"
 #include "presentation/CameraHolder.h"
+#include "presentation/DoorLooks.h"
 #include "presentation/EolController.h"
 #include "presentation/EventSystemController.h"
 #include "presentation/FeedbacksController.h"
@@ -127,6 +128,7 @@ void RegisterGameComponents() {
     RegisterComponent<ShotEffects>("ShotEffects");
     RegisterComponent<HudWarnings>("HudWarnings");
     RegisterComponent<ProgressRing>("ProgressRing");
+    RegisterComponent<DoorLooks>("DoorLooks");
 }
 
 }  // namespace camp
