@@ -41,12 +41,9 @@ ReadResult Read(const std::string& text) {
         return r;
     }
     SaveData data;
-    try {
-        Codec<SaveData>::ReadXmlChildren(data, root);
-    } catch (const FieldError& e) {
-        r.error = "element '" + e.path() + "': " + e.what();
-        return r;
-    }
+    XmlSkipped skipped;
+    Codec<SaveData>::ReadXmlChildren(data, root, skipped);
+    for (const FieldError& e : skipped) r.skipped.push_back(e.path() + ": " + e.what());
     if (!data.playerUpgradesData) {
         r.error = "it has no playerUpgradesData";
         return r;

@@ -25,7 +25,7 @@ struct PlayerSaveData {
             ("objectiveMaxNumber", &PlayerSaveData::objectiveMaxNumber)               //
             ("isSoundOn", &PlayerSaveData::isSoundOn)                                 //
             ("isHapticOn", &PlayerSaveData::isHapticOn)                               //
-            ("currency", &PlayerSaveData::currency);
+            ("currency", &PlayerSaveData::currency, FieldRule::Finite);
     }
 };
 
@@ -36,8 +36,8 @@ struct UnlockableFencesSaveData {
     bool isFenceUnlocked = false;
 
     static void Describe(Fields<UnlockableFencesSaveData>& f) {
-        f("fenceId", &UnlockableFencesSaveData::fenceId)           //
-            ("fencePrice", &UnlockableFencesSaveData::fencePrice)  //
+        f("fenceId", &UnlockableFencesSaveData::fenceId)                              //
+            ("fencePrice", &UnlockableFencesSaveData::fencePrice, FieldRule::Finite)  //
             ("isFenceUnlocked", &UnlockableFencesSaveData::isFenceUnlocked);
     }
 };
@@ -76,19 +76,27 @@ struct PlayerUpgradesData {
 
     static void Describe(Fields<PlayerUpgradesData>& f) {
         using P = PlayerUpgradesData;
-        f("totalHealth", &P::totalHealth)("totalHealthLevel", &P::totalHealthLevel)(
-            "totalHealthPrice", &P::totalHealthPrice)("pistolId", &P::pistolId)(
-            "pistolLevel", &P::pistolLevel)("pistolPrice", &P::pistolPrice)(
-            "pistolMagazineLevel", &P::pistolMagazineLevel)("pistolMagazine", &P::pistolMagazine)(
-            "pistolMagazinePrice", &P::pistolMagazinePrice)("rifleId", &P::rifleId)(
-            "rifleLevel", &P::rifleLevel)("riflePrice", &P::riflePrice)(
-            "rifleMagazineLevel", &P::rifleMagazineLevel)("rifleMagazine", &P::rifleMagazine)(
-            "rifleMagazinePrice", &P::rifleMagazinePrice)("isDroneUnlocked", &P::isDroneUnlocked)(
-            "droneLevel", &P::droneLevel)("droneLevelDamage", &P::droneLevelDamage)(
-            "droneLevelRange", &P::droneLevelRange)("droneLevelPrice", &P::droneLevelPrice)(
-            "droneMagazineLevel", &P::droneMagazineLevel)("droneMagazine", &P::droneMagazine)(
-            "droneMagazinePrice", &P::droneMagazinePrice)("unlockableFencesSaveData",
-                                                          &P::unlockableFencesSaveData);
+        constexpr FieldRule money = FieldRule::Finite;
+        f("totalHealth", &P::totalHealth)("totalHealthLevel", &P::totalHealthLevel)  //
+            ("totalHealthPrice", &P::totalHealthPrice, money)                        //
+            ("pistolId", &P::pistolId)("pistolLevel", &P::pistolLevel)               //
+            ("pistolPrice", &P::pistolPrice, money)                                  //
+            ("pistolMagazineLevel", &P::pistolMagazineLevel)                         //
+            ("pistolMagazine", &P::pistolMagazine)                                   //
+            ("pistolMagazinePrice", &P::pistolMagazinePrice, money)                  //
+            ("rifleId", &P::rifleId)("rifleLevel", &P::rifleLevel)                   //
+            ("riflePrice", &P::riflePrice, money)                                    //
+            ("rifleMagazineLevel", &P::rifleMagazineLevel)                           //
+            ("rifleMagazine", &P::rifleMagazine)                                     //
+            ("rifleMagazinePrice", &P::rifleMagazinePrice, money)                    //
+            ("isDroneUnlocked", &P::isDroneUnlocked)("droneLevel", &P::droneLevel)   //
+            ("droneLevelDamage", &P::droneLevelDamage)                               //
+            ("droneLevelRange", &P::droneLevelRange)                                 //
+            ("droneLevelPrice", &P::droneLevelPrice, money)                          //
+            ("droneMagazineLevel", &P::droneMagazineLevel)                           //
+            ("droneMagazine", &P::droneMagazine)                                     //
+            ("droneMagazinePrice", &P::droneMagazinePrice, money)                    //
+            ("unlockableFencesSaveData", &P::unlockableFencesSaveData);
     }
 };
 
@@ -110,10 +118,13 @@ namespace savefile {
 std::string Write(const SaveData& data);
 struct ReadResult {
     std::optional<SaveData> data;
-    std::string error;  // why the text could not be used
+    std::string error;                 // why the text could not be used
+    std::vector<std::string> skipped;  // fields whose values did not fit and kept their defaults
 };
 // Tolerant: with or without a byte-order mark, elements in any order, unknown ones skipped, missing ones
-// keep the defaults. A document that does not parse, has another root, or lacks playerUpgradesData fails.
+// keep the defaults, and so do values that do not fit their field (a number out of range, a boolean
+// that is not one, an amount that is NaN or infinite), each named in `skipped`. A document that does not
+// parse, has another root, or lacks playerUpgradesData fails.
 ReadResult Read(const std::string& text);
 
 }  // namespace savefile

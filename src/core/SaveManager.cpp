@@ -2,8 +2,12 @@
 
 #include <spdlog/spdlog.h>
 
+#include <filesystem>
+
 #include "core/GameManager.h"
+#include "platform/Gui.h"
 #include "platform/LevelFiles.h"
+#include "platform/Screen.h"
 #include "platform/Storage.h"
 #include "platform/Trace.h"
 
@@ -39,8 +43,8 @@ bool SaveManager::IsSafeSaveName(const std::optional<std::string>& name) {
 }
 
 std::string SaveManager::SavePath() const {
-    std::string stem = IsSafeSaveName(activeSave.saveName) ? *activeSave.saveName : sceneSaveName_;
-    return storage::DataFolder() + "/" + stem + ".save";
+    if (!savePath_.empty()) return savePath_;
+    return storage::DataFolder() + "/" + sceneSaveName_ + ".save";
 }
 
 void SaveManager::OpenGate() {
@@ -51,6 +55,26 @@ void SaveManager::OpenGate() {
 void SaveManager::UseNewGameRecord() {
     activeSave = newGameRecord_;
     activeSave.saveName = sceneSaveName_;
+}
+
+void SaveManager::KeepCopyOfFile(const std::string& path, const std::string& bytes,
+                                 const std::vector<std::string>& skipped) {
+    std::string fields;
+    for (const std::string& s : skipped) fields += (fields.empty() ? "" : "; ") + s;
+    std::string error;
+    if (std::optional<std::string> kept = storage::KeepCopy(path, bytes, &error)) {
+        spdlog::error(
+            "the save file {} holds values that cannot be used ({}); they keep their defaults and "
+            "the file as it was is kept as {}",
+            path, fields, *kept);
+        Trace::Event("saveKeptAside", {{"reason", fields}, {"keptAs", *kept}});
+        return;
+    }
+    spdlog::error(
+        "the save file {} holds values that cannot be used ({}) and no copy of it could be kept "
+        "({}); this session will not save over it",
+        path, fields, error);
+    writesBlocked_ = true;
 }
 
 void SaveManager::Load() {
@@ -66,9 +90,16 @@ void SaveManager::Load() {
         ~Leave() { --d; }
     } leave{loadDepth_};
 
-    const std::string path = SavePath();
+    if (savePath_.empty()) {
+        savePath_ = SavePath();
+        // A kill in the middle of a save leaves its temporary file; nothing else would ever remove it.
+        if (int stale = storage::RemoveStaleTemporaries(savePath_))
+            spdlog::info("removed {} temporary file(s) left by an interrupted save of {}", stale, savePath_);
+    }
+    const std::string path = savePath_;
     bool disabled = GameManager::instance && GameManager::instance->saveDisabled;
-    if (!storage::FileExists(path)) {
+    storage::FileRead file = storage::ReadFile(path);
+    if (file.status == storage::FileRead::Status::Missing) {
         if (disabled || writesBlocked_) {
             OpenGate();  // nothing will be written, so there is nothing to read back
             return;
@@ -76,17 +107,25 @@ void SaveManager::Load() {
         Save();
         return;
     }
-    std::string error;
-    std::optional<std::string> text = storage::ReadAll(path, &error);
-    savefile::ReadResult read;
-    if (text) read = savefile::Read(*text);
-    if (!text || !read.data) {
-        std::string why = text ? read.error : error;
+    if (file.status == storage::FileRead::Status::Unreadable) {
+        // Not damaged, only out of reach (permissions, a failing disk): it may read fine next time, so it
+        // is neither moved nor written over.
+        spdlog::error("{}; the save file stays as it is, a new game starts and this session saves nothing",
+                      file.error);
+        Trace::Event("saveUnreadable", {{"reason", file.error}});
+        writesBlocked_ = true;
+        UseNewGameRecord();
+        OpenGate();
+        return;
+    }
+    savefile::ReadResult read = savefile::Read(file.bytes);
+    if (!read.data) {
+        std::string error;
         if (disabled) {
             spdlog::error(
                 "the save file {} could not be used ({}); saving is off, so it stays as it is and a new "
                 "game starts",
-                path, why);
+                path, read.error);
             UseNewGameRecord();
             OpenGate();
             return;
@@ -94,8 +133,8 @@ void SaveManager::Load() {
         std::optional<std::string> kept = storage::KeepAside(path, &error);
         if (kept) {
             spdlog::error("the save file {} could not be used ({}); kept it as {} and started a new game",
-                          path, why, *kept);
-            Trace::Event("saveKeptAside", {{"reason", why}, {"keptAs", *kept}});
+                          path, read.error, *kept);
+            Trace::Event("saveKeptAside", {{"reason", read.error}, {"keptAs", *kept}});
             UseNewGameRecord();
             Save();  // writes the new game and, the gate still closed, reads it back
             return;
@@ -103,11 +142,18 @@ void SaveManager::Load() {
         spdlog::error(
             "the save file {} could not be used ({}) nor moved aside ({}); a new game starts and this "
             "session will not save over it",
-            path, why, error);
+            path, read.error, error);
         writesBlocked_ = true;
         UseNewGameRecord();
         OpenGate();
         return;
+    }
+    if (!read.skipped.empty()) {
+        if (disabled)
+            spdlog::error("the save file {} holds values that cannot be used; they keep their defaults",
+                          path);
+        else
+            KeepCopyOfFile(path, file.bytes, read.skipped);
     }
     activeSave = std::move(*read.data);
     if (!IsSafeSaveName(activeSave.saveName)) activeSave.saveName = sceneSaveName_;
@@ -115,13 +161,16 @@ void SaveManager::Load() {
 }
 
 void SaveManager::Save() {
+    // Until the file has been read the record is the scene's new game, and writing it would put a new game
+    // over the player's progress (a quit in the first frames does this). Only the load itself writes then.
+    if (!hasLoaded && loadDepth_ == 0) return;
     bool disabled = GameManager::instance && GameManager::instance->saveDisabled;
     if (!disabled && !writesBlocked_) {
         SavePlayerStats();
         std::string error;
         std::string path = SavePath();
         if (storage::WriteAtomic(path, savefile::Write(activeSave), &error)) {
-            Trace::Event("saveWritten", {{"file", activeSave.saveName.value_or("") + ".save"}});
+            Trace::Event("saveWritten", {{"file", std::filesystem::path(path).filename().string()}});
         } else {
             spdlog::error("could not write the save file {}: {}", path, error);
             if (!hasLoaded) {
@@ -141,6 +190,17 @@ void SaveManager::DeleteSaveData() {
         if (!storage::Delete(path, &error))
             spdlog::error("could not delete the save file {}: {}", path, error);
     }
+}
+
+void SaveManager::OnGui() {
+    if (duplicate_ || IsSaving()) return;
+    GuiStyle style;
+    style.alignment = TextAnchor::UpperCenter;
+    style.fontSize = Screen::height() * 2 / 100;
+    style.textColor = vec4(1, 0.85f, 0.3f, 1);
+    const float top = static_cast<float>(Screen::height()) * 0.06f;  // below the status bar of a phone
+    Gui::Label({0, top, static_cast<float>(Screen::width()), static_cast<float>(Screen::height()) - top},
+               NotSavingNotice, style);
 }
 
 void SaveManager::SavePlayerStats() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/SaveData.h"
 #include "platform/Component.h"
@@ -24,25 +25,36 @@ public:
     void SavePlayerStats();
     void LoadPlayerStats();
 
-    // Where the save lives: the data folder, "/", the save name, ".save".
+    // Where the save lives: the data folder, "/", the scene's save name, ".save". It is fixed by the
+    // first load for the whole run, so a file is always written where it was read from.
     std::string SavePath() const;
+    // False once this run has found a save file it must not write over (one it could not read, or a
+    // damaged one it could not keep a copy of); the HUD then says that progress is not being saved.
+    bool IsSaving() const { return !writesBlocked_; }
+    // The HUD's notice while IsSaving() is false.
+    static constexpr const char* NotSavingNotice = "Progress is not being saved";
 
     static void Describe(Fields<SaveManager>& f) { f("activeSave", &SaveManager::activeSave); }
 
 protected:
     void OnCreate() override;
     void OnStart() override;
+    void OnGui() override;
 
 private:
     // A save name goes into a file path: only a plain file stem is taken.
     static bool IsSafeSaveName(const std::optional<std::string>& name);
     void UseNewGameRecord();
     void OpenGate();
+    // Fields of the file that did not fit were read as defaults: the file is copied aside first.
+    void KeepCopyOfFile(const std::string& path, const std::string& bytes,
+                        const std::vector<std::string>& skipped);
 
     bool duplicate_ = false;
     SaveData newGameRecord_;      // the scene's record, kept for a damaged file
-    std::string sceneSaveName_;   // the scene's save name, used when a file names an unsafe one
-    bool writesBlocked_ = false;  // a damaged file could not be moved aside: never write over it
+    std::string sceneSaveName_;   // the stem of the file, whatever name the record read from it carries
+    std::string savePath_;        // fixed by the first load
+    bool writesBlocked_ = false;  // a file this run must never write over
     int loadDepth_ = 0;
 };
 

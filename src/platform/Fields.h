@@ -7,12 +7,15 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -93,10 +96,39 @@ concept Record = requires(Fields<T>& f) {
     T::Describe(f);
 };
 
+// Fields of an XML document whose values could not be used: each keeps the value it had (its record's
+// default) and is told here, path first ("playerUpgradesData.pistolMagazine"), so that the rest loads.
+using XmlSkipped = std::vector<FieldError>;
+
+// A plain value read from an element's text; it throws FieldError when the text does not fit.
 template <class M>
 concept XmlReadable = requires(M& m, const pugi::xml_node& e) {
     Codec<M>::ReadXml(m, e);
 };
+// A record or a list: it reads its parts one by one and tells those that did not fit in `skipped`.
+template <class M>
+concept XmlComposite = requires(M& m, const pugi::xml_node& e, XmlSkipped& skipped) {
+    Codec<M>::ReadXml(m, e, skipped);
+};
+
+// What a field accepts beyond its type.
+enum class FieldRule {
+    Any,
+    Finite,  // an amount of money: NaN and the infinities are no usable value
+};
+
+template <class M>
+void ReadXmlValue(M& m, const pugi::xml_node& e, XmlSkipped& skipped) {
+    if constexpr (XmlComposite<M>) {
+        Codec<M>::ReadXml(m, e, skipped);
+    } else {
+        try {
+            Codec<M>::ReadXml(m, e);
+        } catch (const FieldError& error) {
+            skipped.push_back(error);
+        }
+    }
+}
 template <class M>
 concept XmlWritable = requires(const M& m, const std::string& n, pugi::xml_node& p) {
     Codec<M>::WriteXml(m, n, p);
@@ -111,13 +143,14 @@ struct FieldBase {
     virtual void Copy(const T& from, T& to) const = 0;
     virtual void Remap(T& obj, const CopyContext& ctx) const = 0;
     virtual bool HasXml() const = 0;
-    virtual void ReadXml(T& obj, const pugi::xml_node& element) const = 0;
+    virtual void ReadXml(T& obj, const pugi::xml_node& element, XmlSkipped& skipped) const = 0;
     virtual void WriteXml(const T& obj, pugi::xml_node& parent) const = 0;
 };
 
 template <class T, class M>
 struct FieldImpl final : FieldBase<T> {
     M T::*member;
+    FieldRule rule = FieldRule::Any;
     void ReadJson(T& obj, const Json& value, JsonReadContext& ctx) const override {
         try {
             Codec<M>::Read(obj.*member, value, ctx);
@@ -132,18 +165,22 @@ struct FieldImpl final : FieldBase<T> {
     }
     void Copy(const T& from, T& to) const override { to.*member = from.*member; }
     void Remap(T& obj, const CopyContext& ctx) const override { Codec<M>::Remap(obj.*member, ctx); }
-    bool HasXml() const override {
-        return requires {
-            &Codec<M>::ReadXml;
-        };
-    }
-    void ReadXml(T& obj, const pugi::xml_node& element) const override {
-        if constexpr (XmlReadable<M>) {
-            try {
-                Codec<M>::ReadXml(obj.*member, element);
-            } catch (const FieldError& e) {
-                throw e.Within(this->name);
+    bool HasXml() const override { return XmlReadable<M> || XmlComposite<M>; }
+    void ReadXml(T& obj, const pugi::xml_node& element, XmlSkipped& skipped) const override {
+        if constexpr (XmlReadable<M> || XmlComposite<M>) {
+            const std::size_t before = skipped.size();
+            if constexpr (std::is_floating_point_v<M>) {
+                M read = obj.*member;
+                ReadXmlValue(read, element, skipped);
+                if (rule == FieldRule::Finite && !std::isfinite(read))
+                    skipped.push_back(
+                        FieldError("not a usable amount: " + std::string(element.text().get())));
+                else
+                    obj.*member = read;
+            } else {
+                ReadXmlValue(obj.*member, element, skipped);
             }
+            for (std::size_t i = before; i < skipped.size(); ++i) skipped[i] = skipped[i].Within(this->name);
         }
     }
     void WriteXml(const T& obj, pugi::xml_node& parent) const override {
@@ -155,10 +192,11 @@ template <class T>
 class Fields {
 public:
     template <class M>
-    Fields& operator()(const char* name, M T::*member) {
+    Fields& operator()(const char* name, M T::*member, FieldRule rule = FieldRule::Any) {
         auto f = std::make_unique<FieldImpl<T, M>>();
         f->name = name;
         f->member = member;
+        f->rule = rule;
         list_.push_back(std::move(f));
         return *this;
     }
@@ -220,6 +258,32 @@ inline Json JsonNumber(double v) {
     return v;
 }
 
+// The text of an element for a message, cut short: a save file is outside data and may hold anything.
+inline std::string ShownText(const pugi::xml_node& e) {
+    std::string t = e.text().get();
+    return t.size() > 40 ? t.substr(0, 40) + "..." : t;
+}
+
+// Numbers of a level file, held to the type that keeps them: a whole number must fit it (4294967298 is no
+// int) and a real must stay finite once converted (1e39 is no float).
+template <class I, class J>
+I JsonWhole(const J& j, const std::string& expected = "expected a whole number") {
+    if (!j.is_number_integer()) throw FieldError(expected);
+    const bool fits = j.is_number_unsigned() ? std::in_range<I>(j.template get<std::uint64_t>())
+                                             : std::in_range<I>(j.template get<std::int64_t>());
+    if (!fits)
+        throw FieldError(j.dump() + " is out of range (" + std::to_string(std::numeric_limits<I>::min()) +
+                         " to " + std::to_string(std::numeric_limits<I>::max()) + ")");
+    return j.template get<I>();
+}
+template <class F, class J>
+F JsonReal(const J& j, const std::string& expected = "expected a number") {
+    if (!j.is_number()) throw FieldError(expected);
+    F v = j.template get<F>();
+    if (!std::isfinite(v)) throw FieldError(j.dump() + " is out of range for this field");
+    return v;
+}
+
 template <class M>
 struct CodecNoRefs {
     static void Remap(M&, const CopyContext&) {}
@@ -233,7 +297,8 @@ struct Codec<bool> : CodecNoRefs<bool> {
     }
     static Json Write(const bool& v, JsonWriteContext&) { return v; }
     static void ReadXml(bool& v, const pugi::xml_node& e) {
-        if (!xmltext::ParseBool(e.text().get(), v)) throw FieldError("expected a boolean");
+        if (!xmltext::ParseBool(e.text().get(), v))
+            throw FieldError("'" + ShownText(e) + "' is not true, false, 1 or 0");
     }
     static void WriteXml(const bool& v, const std::string& name, pugi::xml_node& p) {
         p.append_child(name.c_str()).text().set(v ? "true" : "false");
@@ -242,14 +307,14 @@ struct Codec<bool> : CodecNoRefs<bool> {
 
 template <class I>
 struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> : CodecNoRefs<I> {
-    static void Read(I& v, const Json& j, JsonReadContext&) {
-        if (!j.is_number_integer()) throw FieldError("expected a whole number");
-        v = j.get<I>();
-    }
+    static void Read(I& v, const Json& j, JsonReadContext&) { v = JsonWhole<I>(j); }
     static Json Write(const I& v, JsonWriteContext&) { return v; }
     static void ReadXml(I& v, const pugi::xml_node& e) {
         long long x;
-        if (!xmltext::ParseInt(e.text().get(), x)) throw FieldError("expected a whole number");
+        if (!xmltext::ParseInt(e.text().get(), x) || !std::in_range<I>(x))
+            throw FieldError("'" + ShownText(e) + "' is not a whole number from " +
+                             std::to_string(std::numeric_limits<I>::min()) + " to " +
+                             std::to_string(std::numeric_limits<I>::max()));
         v = static_cast<I>(x);
     }
     static void WriteXml(const I& v, const std::string& name, pugi::xml_node& p) {
@@ -260,19 +325,13 @@ struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, boo
 template <class E>
 struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> : CodecNoRefs<E> {
     using U = std::underlying_type_t<E>;
-    static void Read(E& v, const Json& j, JsonReadContext&) {
-        if (!j.is_number_integer()) throw FieldError("expected a whole number");
-        v = static_cast<E>(j.get<U>());
-    }
+    static void Read(E& v, const Json& j, JsonReadContext&) { v = static_cast<E>(JsonWhole<U>(j)); }
     static Json Write(const E& v, JsonWriteContext&) { return static_cast<U>(v); }
 };
 
 template <class F>
 struct Codec<F, std::enable_if_t<std::is_floating_point_v<F>>> : CodecNoRefs<F> {
-    static void Read(F& v, const Json& j, JsonReadContext&) {
-        if (!j.is_number()) throw FieldError("expected a number");
-        v = j.get<F>();
-    }
+    static void Read(F& v, const Json& j, JsonReadContext&) { v = JsonReal<F>(j); }
     static Json Write(const F& v, JsonWriteContext&) { return JsonNumber(v); }
     static void ReadXml(F& v, const pugi::xml_node& e) {
         bool ok;
@@ -281,7 +340,7 @@ struct Codec<F, std::enable_if_t<std::is_floating_point_v<F>>> : CodecNoRefs<F> 
         } else {
             ok = xmltext::ParseDouble(e.text().get(), v);
         }
-        if (!ok) throw FieldError("expected a number");
+        if (!ok) throw FieldError("'" + ShownText(e) + "' is not a number");
     }
     static void WriteXml(const F& v, const std::string& name, pugi::xml_node& p) {
         std::string s;
@@ -313,10 +372,8 @@ struct VecCodec {
     static void Read(V& v, const Json& j, JsonReadContext&) {
         if (!j.is_array() || j.size() != N)
             throw FieldError("expected an array of " + std::to_string(N) + " numbers");
-        for (int i = 0; i < N; ++i) {
-            if (!j[i].is_number()) throw FieldError("expected an array of " + std::to_string(N) + " numbers");
-            v[i] = j[i].get<float>();
-        }
+        for (int i = 0; i < N; ++i)
+            v[i] = JsonReal<float>(j[i], "expected an array of " + std::to_string(N) + " numbers");
     }
     static Json Write(const V& v, JsonWriteContext&) {
         Json a = Json::array();
@@ -426,18 +483,20 @@ struct Codec<R> {
     }
     static void Remap(R& v, const CopyContext& ctx) { Fields<R>::Remap(v, ctx); }
     // XML: an element named after the field, with one child element per field in declaration order.
-    static void ReadXmlChildren(R& v, const pugi::xml_node& e) {
+    static void ReadXmlChildren(R& v, const pugi::xml_node& e, XmlSkipped& skipped) {
         const Fields<R>& fs = Fields<R>::Of();
         for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element) continue;
             const FieldBase<R>* f = fs.Find(c.name());
-            if (f && f->HasXml()) f->ReadXml(v, c);  // unknown elements are skipped
+            if (f && f->HasXml()) f->ReadXml(v, c, skipped);  // unknown elements are skipped
         }
     }
     static void WriteXmlChildren(const R& v, pugi::xml_node& e) {
         for (auto& f : Fields<R>::Of().list()) f->WriteXml(v, e);
     }
-    static void ReadXml(R& v, const pugi::xml_node& e) { ReadXmlChildren(v, e); }
+    static void ReadXml(R& v, const pugi::xml_node& e, XmlSkipped& skipped) {
+        ReadXmlChildren(v, e, skipped);
+    }
     static void WriteXml(const R& v, const std::string& name, pugi::xml_node& p) {
         pugi::xml_node e = p.append_child(name.c_str());
         WriteXmlChildren(v, e);
@@ -463,12 +522,14 @@ struct Codec<std::optional<M>> {
     static void Remap(std::optional<M>& v, const CopyContext& ctx) {
         if (v) Codec<M>::Remap(*v, ctx);
     }
-    static void ReadXml(std::optional<M>& v, const pugi::xml_node& e) requires requires(M& m) {
-        Codec<M>::ReadXml(m, e);
-    }
-    {
+    // A value that does not fit leaves the field as it was (missing), as if its element were not there.
+    static void ReadXml(std::optional<M>& v, const pugi::xml_node& e,
+                        XmlSkipped& skipped) requires XmlReadable<M> || XmlComposite<M> {
         M m{};
-        Codec<M>::ReadXml(m, e);
+        const std::size_t before = skipped.size();
+        ReadXmlValue(m, e, skipped);
+        if constexpr (XmlReadable<M>)
+            if (skipped.size() != before) return;
         v = std::move(m);
     }
     static void WriteXml(const std::optional<M>& v, const std::string& name, pugi::xml_node& p) requires
@@ -524,11 +585,15 @@ struct Codec<std::vector<M>> {
     static void Remap(std::vector<M>& v, const CopyContext& ctx) {
         for (M& m : v) Codec<M>::Remap(m, ctx);
     }
-    static void ReadXml(std::vector<M>& v, const pugi::xml_node& e) requires NamedRecord<M> {
+    static void ReadXml(std::vector<M>& v, const pugi::xml_node& e,
+                        XmlSkipped& skipped) requires NamedRecord<M> {
         v.clear();
         for (pugi::xml_node c = e.child(M::TypeName); c; c = c.next_sibling(M::TypeName)) {
             M m{};
-            Codec<M>::ReadXmlChildren(m, c);
+            const std::size_t before = skipped.size();
+            Codec<M>::ReadXmlChildren(m, c, skipped);
+            for (std::size_t i = before; i < skipped.size(); ++i)
+                skipped[i] = skipped[i].Within("[" + std::to_string(v.size()) + "]");
             v.push_back(std::move(m));
         }
     }

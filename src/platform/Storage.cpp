@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +54,34 @@ std::string FolderOf(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The text of a symbolic link, or nothing if `path` is not one.
+std::optional<std::string> LinkText(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+    std::string text(256, '\0');
+    for (;;) {
+        ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+        if (n < 0) return std::nullopt;
+        if (static_cast<std::size_t>(n) < text.size()) {
+            text.resize(static_cast<std::size_t>(n));
+            return text;
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
+bool IsDigits(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
 }
 
 bool WriteFully(int fd, const std::string& bytes) {
@@ -112,13 +142,23 @@ bool FileExists(const std::string& path) {
 }
 
 std::optional<std::string> ReadAll(const std::string& path, std::string* error) {
+    FileRead r = ReadFile(path);
+    if (r.status == FileRead::Status::Read) return std::move(r.bytes);
+    if (r.status == FileRead::Status::Missing) Fail(error, "could not open " + path, ENOENT);
+    if (r.status == FileRead::Status::Unreadable && error) *error = r.error;
+    return std::nullopt;
+}
+
+FileRead ReadFile(const std::string& path) {
+    FileRead r;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         int err = errno;
-        Fail(error, "could not open " + path, err);
-        return std::nullopt;
+        if (err == ENOENT || err == ENOTDIR) return r;  // nothing there (a dangling link included)
+        r.status = FileRead::Status::Unreadable;
+        Fail(&r.error, "could not open " + path, err);
+        return r;
     }
-    std::string out;
     char buf[16384];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -126,18 +166,33 @@ std::optional<std::string> ReadAll(const std::string& path, std::string* error) 
             if (errno == EINTR) continue;
             int err = errno;
             ::close(fd);
-            Fail(error, "could not read " + path, err);
-            return std::nullopt;
+            r.status = FileRead::Status::Unreadable;
+            r.bytes.clear();
+            Fail(&r.error, "could not read " + path, err);
+            return r;
         }
         if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
+        r.bytes.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    return out;
+    r.status = FileRead::Status::Read;
+    return r;
 }
 
-bool WriteAtomic(const std::string& path, const std::string& bytes, std::string* error) {
+std::string WriteTarget(const std::string& path) {
+    std::string p = path;
+    // The system's own bound on a chain of links; a loop ends here and the write fails on it.
+    for (int hop = 0; hop < 40; ++hop) {
+        std::optional<std::string> link = LinkText(p);
+        if (!link || link->empty()) return p;
+        p = (*link)[0] == '/' ? *link : FolderOf(p) + "/" + *link;
+    }
+    return p;
+}
+
+bool WriteAtomic(const std::string& destination, const std::string& bytes, std::string* error) {
     static std::atomic<unsigned> counter{0};
+    const std::string path = WriteTarget(destination);
     const std::string folder = FolderOf(path);
     std::string temp;
     int fd = -1;
@@ -195,23 +250,79 @@ bool Delete(const std::string& path, std::string* error) {
     return true;
 }
 
-std::optional<std::string> KeepAside(const std::string& path, std::string* error) {
+namespace {
+
+// Tries "<path>.damaged-<n>" from n = 1 until `place` succeeds (0) or fails for another reason than a
+// name in use (EEXIST).
+template <class Place>
+std::optional<std::string> PlaceAside(const std::string& path, const char* what, std::string* error,
+                                      Place place) {
     constexpr int kMaxCopies = 10000;
     for (int n = 1; n <= kMaxCopies; ++n) {
         std::string aside = path + ".damaged-" + std::to_string(n);
-        int err = RenameNoReplace(path, aside);
+        int err = place(aside);
         if (err == 0) {
             SyncFolder(FolderOf(path));
             return aside;
         }
         if (err != EEXIST) {
-            Fail(error, "could not move " + path + " aside to " + aside, err);
+            Fail(error, std::string("could not ") + what + " " + path + " aside to " + aside, err);
             return std::nullopt;
         }
     }
     if (error)
-        *error = "could not move " + path + " aside: " + std::to_string(kMaxCopies) + " kept copies already";
+        *error = std::string("could not ") + what + " " + path + " aside: " + std::to_string(kMaxCopies) +
+                 " kept copies already";
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> KeepAside(const std::string& file, std::string* error) {
+    const std::string path = WriteTarget(file);
+    return PlaceAside(path, "move", error,
+                      [&](const std::string& aside) { return RenameNoReplace(path, aside); });
+}
+
+std::optional<std::string> KeepCopy(const std::string& file, const std::string& bytes, std::string* error) {
+    const std::string path = WriteTarget(file);
+    return PlaceAside(path, "copy", error, [&](const std::string& aside) {
+        int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) return errno;
+        int err = 0;
+        if (!WriteFully(fd, bytes) || ::fsync(fd) != 0) err = errno ? errno : EIO;
+        if (::close(fd) != 0 && err == 0) err = errno;
+        if (err != 0) ::unlink(aside.c_str());
+        return err;
+    });
+}
+
+int RemoveStaleTemporaries(const std::string& file) {
+    const std::string path = WriteTarget(file);
+    const std::string prefix = NameOf(path) + ".tmp-";
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(FolderOf(path), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        // "<pid>-<counter>", as WriteAtomic names them; anything else is not ours to touch.
+        const std::string rest = name.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == std::string::npos || !IsDigits(rest.substr(0, dash)) || !IsDigits(rest.substr(dash + 1)))
+            continue;
+        long long pid = 0;
+        try {
+            pid = std::stoll(rest.substr(0, dash));
+        } catch (const std::exception&) {
+            continue;
+        }
+        const bool ours = pid == ::getpid();
+        const bool gone =
+            pid > 0 && pid <= INT32_MAX && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+        if ((ours || gone) && ::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace camp::storage

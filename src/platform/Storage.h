@@ -18,15 +18,37 @@ void SetDataDirOverride(const std::string& path);  // empty: back to the environ
 bool FileExists(const std::string& path);  // a regular file (or a link to one) is there
 std::optional<std::string> ReadAll(const std::string& path, std::string* error = nullptr);
 
-// Writes `bytes` to a temporary file beside `path`, flushes it to disk, renames it over `path` and flushes
-// the folder. On failure `path` is untouched and the temporary file is gone.
+// Reading a file whose loss would matter: a file that is not there is told apart from one that is there
+// but cannot be read (no permission, an I/O error), which must never be taken for damaged and replaced.
+struct FileRead {
+    enum class Status { Read, Missing, Unreadable };
+    Status status = Status::Missing;
+    std::string bytes;  // Read: the whole file
+    std::string error;  // Unreadable: the file and the system's reason
+};
+FileRead ReadFile(const std::string& path);
+
+// The file that a write to `path` lands in: `path` itself, or, when it is a symbolic link, the file at the
+// end of the chain of links (which need not exist yet). Writing there keeps the player's link working.
+std::string WriteTarget(const std::string& path);
+
+// Writes `bytes` to a temporary file beside WriteTarget(path), flushes it to disk, renames it over that
+// file and flushes the folder. On failure the file is untouched and the temporary file is gone.
 bool WriteAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr);
 
 bool Rename(const std::string& from, const std::string& to, std::string* error = nullptr);
 bool Delete(const std::string& path, std::string* error = nullptr);
 
-// Moves a damaged file to "<name>.damaged-<n>" beside it, with the first n from 1 whose name is free, and
-// returns the new path. An existing file is never replaced, even by a concurrent writer.
+// Moves a damaged file (WriteTarget(path)) to "<name>.damaged-<n>" beside it, with the first n from 1 whose
+// name is free, and returns the new path. An existing file is never replaced, even by a concurrent writer.
 std::optional<std::string> KeepAside(const std::string& path, std::string* error = nullptr);
+// The same, but a copy of `bytes` is kept and the file stays where it is.
+std::optional<std::string> KeepCopy(const std::string& path, const std::string& bytes,
+                                    std::string* error = nullptr);
+
+// Removes the temporary files that WriteAtomic left beside WriteTarget(path) when a process was killed
+// mid-write: those of this process and of processes that no longer run. Call it before this process
+// writes the file. Answers how many went.
+int RemoveStaleTemporaries(const std::string& path);
 
 }  // namespace camp::storage

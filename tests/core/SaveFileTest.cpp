@@ -90,7 +90,7 @@ TEST(SaveFile, RoundTripsEveryValue) {
     d.playerUpgradesData = PlayerUpgradesData{};
     d.playerUpgradesData->pistolPrice = 1.0f / 3.0f;
     d.playerUpgradesData->droneLevelRange = -2.5e-7f;
-    d.playerUpgradesData->riflePrice = std::numeric_limits<float>::infinity();
+    d.playerUpgradesData->droneLevelDamage = std::numeric_limits<float>::infinity();
     d.playerUpgradesData->unlockableFencesSaveData =
         std::vector<UnlockableFencesSaveData>{{0, 149.75f, true}};
     auto r = savefile::Read(savefile::Write(d));
@@ -100,7 +100,8 @@ TEST(SaveFile, RoundTripsEveryValue) {
     EXPECT_EQ(r.data->playerSaveData->currency, 12.5f);
     EXPECT_EQ(r.data->playerUpgradesData->pistolPrice, 1.0f / 3.0f);
     EXPECT_EQ(r.data->playerUpgradesData->droneLevelRange, -2.5e-7f);
-    EXPECT_EQ(r.data->playerUpgradesData->riflePrice, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(r.data->playerUpgradesData->droneLevelDamage, std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(r.skipped.empty());
     ASSERT_TRUE(r.data->playerUpgradesData->unlockableFencesSaveData);
     EXPECT_EQ(r.data->playerUpgradesData->unlockableFencesSaveData->at(0).fencePrice, 149.75f);
     EXPECT_TRUE(r.data->playerUpgradesData->unlockableFencesSaveData->at(0).isFenceUnlocked);
@@ -147,17 +148,41 @@ TEST(SaveFile, UnusableDocumentsSayWhy) {
         {"<SaveData><playerUpgradesData>", "not a readable XML document"},
         {"<Other><playerUpgradesData/></Other>", "not <SaveData>"},
         {"<SaveData><playerSaveData/></SaveData>", "no playerUpgradesData"},
-        {"<SaveData><playerUpgradesData><totalHealth>many</totalHealth></playerUpgradesData></SaveData>",
-         "playerUpgradesData.totalHealth"},
-        {"<SaveData><playerUpgradesData><isDroneUnlocked>yes</isDroneUnlocked></playerUpgradesData></"
-         "SaveData>",
-         "isDroneUnlocked"},
     };
     for (const Case& c : cases) {
         auto r = savefile::Read(c.text);
         EXPECT_FALSE(r.data) << c.text;
         EXPECT_NE(r.error.find(c.why), std::string::npos) << c.text << " -> " << r.error;
     }
+}
+
+TEST(SaveFile, ValuesThatDoNotFitTheirFieldKeepTheDefaultAndAreNamed) {
+    const std::string text =
+        "<SaveData><playerUpgradesData><totalHealth>many</totalHealth><pistolLevel>3</pistolLevel>"
+        "<rifleMagazine>2147483648</rifleMagazine><isDroneUnlocked>yes</isDroneUnlocked>"
+        "<droneLevelPrice>NaN</droneLevelPrice><droneLevelRange>1e39</droneLevelRange>"
+        "</playerUpgradesData><playerSaveData><currency>INF</currency><objectiveNumber>2</objectiveNumber>"
+        "</playerSaveData></SaveData>";
+    auto r = savefile::Read(text);
+    ASSERT_TRUE(r.data) << r.error;
+    const PlayerUpgradesData fresh;
+    const PlayerUpgradesData& u = *r.data->playerUpgradesData;
+    EXPECT_EQ(u.totalHealth, fresh.totalHealth);
+    EXPECT_EQ(u.rifleMagazine, fresh.rifleMagazine);
+    EXPECT_EQ(u.isDroneUnlocked, fresh.isDroneUnlocked);
+    EXPECT_EQ(u.droneLevelPrice, fresh.droneLevelPrice);
+    EXPECT_EQ(r.data->playerSaveData->currency, 0);
+    // What fits loads; a range too large for a float reads as infinity, as a schema reader has it.
+    EXPECT_EQ(u.pistolLevel, 3);
+    EXPECT_EQ(r.data->playerSaveData->objectiveNumber, 2);
+    EXPECT_EQ(u.droneLevelRange, std::numeric_limits<float>::infinity());
+    const std::vector<std::string> named = {"playerUpgradesData.totalHealth",
+                                            "playerUpgradesData.rifleMagazine",
+                                            "playerUpgradesData.isDroneUnlocked",
+                                            "playerUpgradesData.droneLevelPrice", "playerSaveData.currency"};
+    ASSERT_EQ(r.skipped.size(), named.size());
+    for (std::size_t i = 0; i < named.size(); ++i)
+        EXPECT_EQ(r.skipped[i].rfind(named[i] + ":", 0), 0u) << r.skipped[i];
 }
 
 }  // namespace

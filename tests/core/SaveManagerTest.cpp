@@ -1,8 +1,13 @@
 // Loading, saving and recovering the save file through the save manager of a small scene.
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "core/GameFixture.h"
 #include "core/SaveData.h"
+#include "platform/Gui.h"
 
 namespace camp::test {
 namespace {
@@ -105,6 +110,185 @@ TEST_F(SaveManagerTest, DeletedSaveIsWrittenAgainWithCurrentProgress) {
     auto r = savefile::Read(ReadFile(SavePath()));
     ASSERT_TRUE(r.data);
     EXPECT_EQ(r.data->playerSaveData->currency, 321);
+}
+
+// A save with progress in every record, as a player's file would hold.
+SaveData PlayerProgress() {
+    SaveData d;
+    d.saveName = "test";
+    d.playerSaveData = PlayerSaveData{true, 2, 7, false, true, 777};
+    d.playerUpgradesData = PlayerUpgradesData{};
+    d.playerUpgradesData->pistolLevel = 4;
+    d.playerUpgradesData->pistolMagazine = 12;
+    d.playerUpgradesData->unlockableFencesSaveData = {{0, 75, false}};
+    return d;
+}
+
+TEST_F(SaveManagerTest, AQuitBeforeTheFileHasLoadedWritesNothing) {
+    const std::string progress = savefile::Write(PlayerProgress());
+    WriteFile(SavePath(), progress);
+    LoadBattle();  // the play scene is made; its first frame, which reads the file, has not run
+    ASSERT_FALSE(SaveManager::instance->hasLoaded);
+    SaveManager::instance->Save();  // what closing the window or a SIGTERM does
+    EXPECT_EQ(ReadFile(SavePath()), progress);
+    EXPECT_EQ(Count("saveWritten"), 0);
+    EXPECT_FALSE(SaveManager::instance->hasLoaded);
+    engine->RunFrames(1);  // the load that follows still finds the player's progress
+    EXPECT_EQ(GameManager::instance->currency, 777);
+    EXPECT_EQ(SaveManager::instance->activeSave.playerUpgradesData->pistolLevel, 4);
+}
+
+TEST_F(SaveManagerTest, AValueThatDoesNotFitKeepsItsDefaultAndTheFileIsCopiedAsideFirst) {
+    const PlayerUpgradesData fresh;
+    struct Case {
+        const char* element;
+        const char* bad;
+        const char* field;
+        std::function<bool(const SaveData&)> keptDefault;
+    };
+    auto upgrades = [](const SaveData& s) { return *s.playerUpgradesData; };
+    const Case cases[] = {
+        {"pistolMagazine", "<pistolMagazine>99999999999</pistolMagazine>",
+         "playerUpgradesData.pistolMagazine",
+         [&](const SaveData& s) { return upgrades(s).pistolMagazine == fresh.pistolMagazine; }},
+        {"pistolMagazine", "<pistolMagazine>-2147483649</pistolMagazine>",
+         "playerUpgradesData.pistolMagazine",
+         [&](const SaveData& s) { return upgrades(s).pistolMagazine == fresh.pistolMagazine; }},
+        {"pistolPrice", "<pistolPrice>lots</pistolPrice>", "playerUpgradesData.pistolPrice",
+         [&](const SaveData& s) { return upgrades(s).pistolPrice == fresh.pistolPrice; }},
+        {"pistolPrice", "<pistolPrice>INF</pistolPrice>", "playerUpgradesData.pistolPrice",
+         [&](const SaveData& s) { return upgrades(s).pistolPrice == fresh.pistolPrice; }},
+        {"currency", "<currency>NaN</currency>", "playerSaveData.currency",
+         [](const SaveData&) { return GameManager::instance->currency == 0; }},
+        {"isHapticOn", "<isHapticOn>yes</isHapticOn>", "playerSaveData.isHapticOn",
+         [](const SaveData&) { return !GameManager::instance->isHapticOn; }},
+        {"fencePrice", "<fencePrice>-INF</fencePrice>",
+         "playerUpgradesData.unlockableFencesSaveData[0].fencePrice",
+         [&](const SaveData& s) { return (*upgrades(s).unlockableFencesSaveData).at(0).fencePrice == 0; }},
+    };
+    std::vector<Trace::Json> kept;
+    Trace::SetSink([&](const std::string& name, const Trace::Json& fields) {
+        events.push_back(name);
+        if (name == "saveKeptAside") kept.push_back(fields);
+    });
+    for (const Case& c : cases) {
+        for (auto& f : FilesInDataDir()) std::filesystem::remove(dataDir + "/" + f);
+        std::string text = savefile::Write(PlayerProgress());
+        const std::string open = std::string("<") + c.element + ">";
+        const std::size_t at = text.find(open);
+        ASSERT_NE(at, std::string::npos) << c.element;
+        const std::size_t close = text.find("</" + std::string(c.element) + ">", at);
+        text.replace(at, close + std::strlen(c.element) + 3 - at, c.bad);
+        WriteFile(SavePath(), text);
+        Restart();
+        kept.clear();
+        LoadBattle();
+        engine->RunFrames(1);
+        ASSERT_TRUE(SaveManager::instance->hasLoaded);
+        const SaveData& save = SaveManager::instance->activeSave;
+        // The other fields load as they were.
+        EXPECT_EQ(save.playerUpgradesData->pistolLevel, 4) << c.bad;
+        EXPECT_EQ(save.playerSaveData->objectiveMaxNumber, 7) << c.bad;
+        EXPECT_TRUE(save.playerSaveData->isStartingTutorialFinished) << c.bad;
+        EXPECT_TRUE(c.keptDefault(save)) << c.bad;
+        // The file as it was is kept before anything writes over it, and the trace names the field.
+        EXPECT_EQ(ReadFile(SavePath() + ".damaged-1"), text) << c.bad;
+        ASSERT_EQ(kept.size(), 1u) << c.bad;
+        EXPECT_NE(kept[0]["reason"].get<std::string>().find(c.field), std::string::npos)
+            << kept[0]["reason"].get<std::string>();
+        SaveManager::instance->Save();
+        auto again = savefile::Read(ReadFile(SavePath()));
+        ASSERT_TRUE(again.data) << again.error;
+        EXPECT_TRUE(again.skipped.empty()) << c.bad;
+        EXPECT_EQ(again.data->playerUpgradesData->pistolLevel, 4);
+    }
+}
+
+TEST_F(SaveManagerTest, AFileThatCannotBeReadIsLeftAloneAndNeverWrittenOver) {
+    // /proc/self/mem is a regular file whose first bytes answer every read with an I/O error, even
+    // for root; a link to it stands for a save on a failing disk.
+    const std::string target = "/proc/self/mem";
+    std::filesystem::create_symlink(target, SavePath());
+    LoadBattle();
+    engine->RunFrames(1);
+    EXPECT_TRUE(SaveManager::instance->hasLoaded);  // the gate opens on the new game
+    EXPECT_EQ(GameManager::instance->currency, 5);
+    EXPECT_FALSE(SaveManager::instance->IsSaving());
+    SaveManager::instance->Save();
+    GameManager::instance->SetHasLost(true);
+    EXPECT_EQ(Count("saveWritten"), 0);
+    EXPECT_EQ(Count("saveKeptAside"), 0);
+    EXPECT_EQ(FilesInDataDir(), std::vector<std::string>{"test.save"});
+    EXPECT_TRUE(std::filesystem::is_symlink(SavePath()));
+    // The HUD says so.
+    bool shown = false;
+    for (const GuiLabel& l : Gui::labels()) shown = shown || l.text == SaveManager::NotSavingNotice;
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(SaveManagerTest, AFileWithoutReadPermissionIsLeftAlone) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads files without permission";
+    const std::string progress = savefile::Write(PlayerProgress());
+    WriteFile(SavePath(), progress);
+    std::filesystem::permissions(SavePath(), std::filesystem::perms::none);
+    LoadBattle();
+    engine->RunFrames(1);
+    SaveManager::instance->Save();
+    std::filesystem::permissions(SavePath(), std::filesystem::perms::owner_read);
+    EXPECT_EQ(ReadFile(SavePath()), progress);
+    EXPECT_EQ(FilesInDataDir(), std::vector<std::string>{"test.save"});
+}
+
+TEST_F(SaveManagerTest, TheFileIsWrittenWhereItWasReadWhateverItsSaveNameSays) {
+    SaveData d = PlayerProgress();
+    d.saveName = "other";
+    WriteFile(SavePath(), savefile::Write(d));
+    LoadBattle();
+    engine->RunFrames(1);
+    GameManager::instance->currency = 900;
+    SaveManager::instance->Save();
+    EXPECT_EQ(FilesInDataDir(), std::vector<std::string>{"test.save"});
+    auto r = savefile::Read(ReadFile(SavePath()));
+    ASSERT_TRUE(r.data) << r.error;
+    EXPECT_EQ(r.data->playerSaveData->currency, 900);
+    EXPECT_EQ(r.data->saveName, "other");  // the element itself is kept as it stands
+}
+
+TEST_F(SaveManagerTest, StartUpRemovesTemporaryFilesLeftByAKilledSave) {
+    const std::string ours = "test.save.tmp-" + std::to_string(::getpid()) + "-4";
+    const std::string dead = "test.save.tmp-2147483000-0";  // beyond any pid the system hands out
+    const std::vector<std::string> others = {"other.save.tmp-2147483000-0", "test.save.tmp-notes",
+                                             "test.save.damaged-1"};
+    for (const std::string& name : std::vector<std::string>{ours, dead})
+        WriteFile(dataDir + "/" + name, "<Sa");
+    for (const std::string& name : others) WriteFile(dataDir + "/" + name, "kept");
+    WriteFile(SavePath(), savefile::Write(PlayerProgress()));
+    LoadBattle();
+    engine->RunFrames(1);
+    std::vector<std::string> expected = others;
+    expected.push_back("test.save");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilesInDataDir(), expected);
+}
+
+TEST_F(SaveManagerTest, ASaveThatIsALinkIsWrittenThroughToItsTarget) {
+    std::filesystem::create_directories(dataDir + "/kept");
+    const std::string target = dataDir + "/kept/progress.save";
+    WriteFile(target, savefile::Write(PlayerProgress()));
+    std::filesystem::create_symlink("kept/progress.save", SavePath());
+    LoadBattle();
+    engine->RunFrames(1);
+    EXPECT_EQ(GameManager::instance->currency, 777);
+    GameManager::instance->currency = 901;
+    SaveManager::instance->Save();
+    EXPECT_TRUE(std::filesystem::is_symlink(SavePath()));
+    auto r = savefile::Read(ReadFile(target));
+    ASSERT_TRUE(r.data) << r.error;
+    EXPECT_EQ(r.data->playerSaveData->currency, 901);
+    std::vector<std::string> beside;
+    for (auto& e : std::filesystem::directory_iterator(dataDir + "/kept"))
+        beside.push_back(e.path().filename());
+    EXPECT_EQ(beside, std::vector<std::string>{"progress.save"});  // no temporary file left behind
 }
 
 }  // namespace
