@@ -2,14 +2,20 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace camp {
 
 namespace {
 // Frame times are floats (1/60 or 0.02 are not exact), so clocks summed from them fall a hair short of a
-// whole second; without slack, a wait of one second would take one frame more every time.
-constexpr double kClockSlack = 1e-6;
+// whole second; without slack, a wait of one second would take one frame more every time. The shortfall
+// grows with the clock (a float is off by up to one part in 2^24), and so does the slack: a chain of waits
+// counted from due times keeps to whole seconds however long it runs.
+double Slack(double until) {
+    return std::max(1e-6, 1e-7 * std::abs(until));
+}
 RoutineClock gFallbackClock;
 RoutineClock* gClock = &gFallbackClock;
 
@@ -27,14 +33,15 @@ Routine::Handle Innermost(Routine::Handle h) {
 
 bool Ready(const WaitCondition& w, const RoutineClock& clock) {
     using K = WaitCondition::Kind;
-    if (clock.tick <= w.tick && w.kind != K::None) return false;  // a wait never ends in the phase it began
+    // A wait never ends in the phase it began, unless it counts from an earlier due time that has passed.
+    if (clock.tick <= w.tick && w.kind != K::None && !w.chained) return false;
     switch (w.kind) {
         case K::None:
             return true;
         case K::GameTime:
-            return clock.gameTime + kClockSlack >= w.until;
+            return clock.gameTime + Slack(w.until) >= w.until;
         case K::RealTime:
-            return clock.realTime + kClockSlack >= w.until;
+            return clock.realTime + Slack(w.until) >= w.until;
         case K::NextFrame:
             return true;
         case K::Until:
@@ -76,16 +83,42 @@ bool Routine::await_suspend(std::coroutine_handle<promise_type> parent) {
     return true;
 }
 
+namespace {
+// A timed wait from now, or from the due time of the wait the running routine has just gone on from.
+// A wait of no time never chains: it would end at once, again and again.
+WaitCondition TimedWait(WaitCondition::Kind kind, double now, double seconds) {
+    const RoutineClock& clock = CurrentRoutineClock();
+    WaitCondition w = Waiting(kind);
+    w.chained = seconds > 0 && clock.dueKind == kind;
+    w.until = (w.chained ? clock.due : now) + seconds;
+    return w;
+}
+
+// Marks the clock with the due time of the wait a routine goes on from, for the length of one step.
+struct GoingOnFrom {
+    RoutineClock& clock;
+    WaitCondition::Kind kind;
+    double due;
+    GoingOnFrom(RoutineClock& c, const WaitCondition& w) : clock(c), kind(c.dueKind), due(c.due) {
+        const bool timed = w.kind == WaitCondition::Kind::GameTime || w.kind == WaitCondition::Kind::RealTime;
+        clock.dueKind = timed ? w.kind : WaitCondition::Kind::None;
+        clock.due = w.until;
+    }
+    ~GoingOnFrom() {
+        clock.dueKind = kind;
+        clock.due = due;
+    }
+    GoingOnFrom(const GoingOnFrom&) = delete;
+    GoingOnFrom& operator=(const GoingOnFrom&) = delete;
+};
+}  // namespace
+
 namespace Wait {
 Awaiter Seconds(double seconds) {
-    WaitCondition w = Waiting(WaitCondition::Kind::GameTime);
-    w.until = CurrentRoutineClock().gameTime + seconds;
-    return {std::move(w)};
+    return {TimedWait(WaitCondition::Kind::GameTime, CurrentRoutineClock().gameTime, seconds)};
 }
 Awaiter RealSeconds(double seconds) {
-    WaitCondition w = Waiting(WaitCondition::Kind::RealTime);
-    w.until = CurrentRoutineClock().realTime + seconds;
-    return {std::move(w)};
+    return {TimedWait(WaitCondition::Kind::RealTime, CurrentRoutineClock().realTime, seconds)};
 }
 Awaiter NextFrame() {
     return {Waiting(WaitCondition::Kind::NextFrame)};
@@ -103,15 +136,23 @@ bool StepRoutineAtOnce(Routine& r) {
     return !r.Done();
 }
 
-bool TickRoutine(Routine& r, const RoutineClock& clock) {
+bool TickRoutine(Routine& r, RoutineClock& clock) {
     if (r.Done()) return true;
     Routine::Handle leaf = Innermost(r.handle());
     if (!Ready(leaf.promise().wait, clock)) return false;
+    WaitCondition ended = std::move(leaf.promise().wait);
     leaf.promise().wait = {};
+    GoingOnFrom from(clock, ended);
     // A finished child hands control straight back to its parent, which may free the child's frame:
     // nothing here touches `leaf` after this.
     leaf.resume();
     return r.Done();
+}
+
+bool GoesOnAtOnce(const Routine& r, const RoutineClock& clock) {
+    if (r.Done()) return false;
+    const WaitCondition& w = Innermost(r.handle()).promise().wait;
+    return w.chained && Ready(w, clock);
 }
 
 }  // namespace camp

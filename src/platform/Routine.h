@@ -16,6 +16,9 @@ struct WaitCondition {
     double until = 0;                 // GameTime / RealTime: the clock value to reach
     std::function<bool()> predicate;  // Until
     std::uint64_t tick = 0;           // routine phase count when the wait began
+    // GameTime / RealTime: begun as the routine went on from an earlier wait of the same clock, so it
+    // counts from that wait's due time. Its time may already have come in the frame it began.
+    bool chained = false;
 };
 
 class [[nodiscard]] Routine {
@@ -84,6 +87,11 @@ struct RoutineClock {
     double gameTime = 0;
     double realTime = 0;
     std::uint64_t tick = 0;  // how many routine phases have begun
+    // While a routine goes on from a timed wait: that wait's clock and due time. A timed wait begun then
+    // (by the routine, or by one it starts) counts from that moment rather than from the frame that
+    // noticed it, so a loop of waits keeps its rate at any frame rate.
+    WaitCondition::Kind dueKind = WaitCondition::Kind::None;
+    double due = 0;
 };
 RoutineClock& CurrentRoutineClock();
 void SetCurrentRoutineClock(RoutineClock* clock);
@@ -110,6 +118,9 @@ Awaiter Until(std::function<bool()> predicate);  // tested once per frame
 // Runs a routine until its first suspension, then answers whether it still has steps to take.
 bool StepRoutineAtOnce(Routine& r);
 // Resumes the routine if what it waits for has come; answers whether it has finished.
-bool TickRoutine(Routine& r, const RoutineClock& clock);
+bool TickRoutine(Routine& r, RoutineClock& clock);
+// The routine waits on a wait counted from an earlier due time, and that time has come already: a short
+// wait in a loop at a long frame. The scheduler then ticks it again in the same frame.
+bool GoesOnAtOnce(const Routine& r, const RoutineClock& clock);
 
 }  // namespace camp

@@ -177,9 +177,16 @@ RoutineId Scene::StartRoutine(Component& owner, Routine routine) {
 }
 
 void Scene::StepRoutine(RoutineEntry& e, bool first) {
+    // A routine catching up on a long frame takes at most this many steps in it; the rest follow in
+    // later frames (a wait of a microsecond in a loop must not hold the frame for ever).
+    constexpr int kMostStepsInOneFrame = 1000;
     SetCurrentRoutineClock(&clock_);
     e.running = true;
     bool done = first ? !StepRoutineAtOnce(e.routine) : TickRoutine(e.routine, clock_);
+    for (int step = 1; !first && !done && !e.dead && !e.owner->destroyed_ && step < kMostStepsInOneFrame &&
+                       GoesOnAtOnce(e.routine, clock_);
+         ++step)
+        done = TickRoutine(e.routine, clock_);
     e.running = false;
     if (done || e.dead) EndRoutine(e);  // finished, or stopped itself while it ran
 }

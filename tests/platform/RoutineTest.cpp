@@ -103,6 +103,45 @@ TEST_F(RoutineTest, WaitsEndOnTheFrameTheirClockSays) {
     }
 }
 
+Routine Every(double seconds, bool realTime, std::vector<double>* at) {
+    for (;;) {
+        at->push_back(realTime ? Time::unscaledTime() : Time::time());
+        co_await (realTime ? Wait::RealSeconds(seconds) : Wait::Seconds(seconds));
+    }
+}
+
+TEST_F(RoutineTest, RepeatedWaitsKeepTheirRateWhateverTheFrameLength) {
+    for (bool realTime : {false, true}) {
+        for (double frame : {1.0 / 30, 1.0 / 60, 1.0 / 144, 0.1}) {
+            Engine e(CAMP_FIXTURES_DIR "/levels");
+            e.fixedFrameTime = static_cast<float>(frame);
+            Host* h = e.scene().CreateObject("host")->AddComponent<Host>();
+            e.RunFrames(1);
+            const double start = realTime ? e.time().unscaledTime : e.time().time;
+            std::vector<double> at;
+            h->StartRoutine(Every(0.025, realTime, &at));
+            e.RunFor(2.0);
+            // Step k on the first frame at or after k × 0.025 s, never before it: 80 steps in 2 s.
+            ASSERT_GE(at.size(), 80u) << frame;
+            EXPECT_LE(at.size(), 81u) << frame;
+            for (std::size_t k = 0; k < at.size(); ++k) {
+                EXPECT_GE(at[k] - start, k * 0.025 - 1e-6) << frame << " step " << k;
+                EXPECT_LT(at[k] - start, k * 0.025 + frame + 1e-6) << frame << " step " << k;
+            }
+        }
+    }
+}
+
+TEST_F(RoutineTest, AWaitOfNoTimeOrAHairStillLetsTheFrameEnd) {
+    std::vector<double> none, hair;
+    host->StartRoutine(Every(0, false, &none));
+    host->StartRoutine(Every(1e-9, false, &hair));
+    engine.RunFrames(4);         // a quarter of a second each
+    EXPECT_EQ(none.size(), 5u);  // one step a frame
+    EXPECT_GE(hair.size(), 1000u);
+    EXPECT_LE(hair.size(), 5000u);  // caught up in bounded bites, not all of 10⁹ at once
+}
+
 TEST_F(RoutineTest, UntilIsTestedOncePerFrame) {
     int tests = 0;
     bool open = false;

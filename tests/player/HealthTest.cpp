@@ -107,6 +107,32 @@ TEST_F(HealthTest, HealingTakesHalfAPointEveryFortiethOfASecondAndOvershootsOnTh
     EXPECT_TRUE(InputEnabled());
 }
 
+TEST_F(HealthTest, HealingKeepsItsRateAtAnyFrameRate) {
+    for (int fps : {30, 60, 144}) {
+        const double frame = 1.0 / fps;
+        engine->fixedFrameTime = static_cast<float>(frame);
+        Hit(player->Health() - 60);
+        engine->RunFor(2.5);  // the controls are back from any earlier heal
+        ASSERT_EQ(player->Health(), 60) << fps;
+        const int healedBefore = Count("healed");
+        const double start = Time::time();
+        player->StartHealPlayer();
+        double full = -1, ended = -1;
+        for (int i = 0; i < 4 * fps && ended < 0; ++i) {
+            engine->RunFrames(1);
+            if (full < 0 && player->Health() >= 100) full = Time::time() - start;
+            if (Count("healed") > healedBefore) ended = Time::time() - start;
+        }
+        // 80 steps of 0.025 s: the last comes at 1.975 s and the steps end at 2 s, each on the first frame
+        // at or after its time.
+        EXPECT_NEAR(player->Health(), 100, 1e-4) << fps;
+        EXPECT_GE(full, 1.975 - 1e-6) << fps;
+        EXPECT_LT(full, 1.975 + frame) << fps;
+        EXPECT_GE(ended, 2.0 - 1e-6) << fps;
+        EXPECT_LT(ended, 2.0 + frame) << fps;
+    }
+}
+
 TEST_F(HealthTest, TheShortageRuleCountsOwnedWeaponsAndTheDroneOnlyWhenAsked) {
     struct Case {
         int pistol, rifleLevel, rifle, droneLevel, drone;
