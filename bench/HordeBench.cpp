@@ -1,0 +1,150 @@
+// The play scene with its four zombie areas filled to a horde, the survivor walking circles among the
+// zombies of area A: logic, physics and navigation per frame, per zombie, and the load to the first frame.
+// The horde levels are made here in a temporary folder; they are never part of the shipped levels.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "core/GameComponents.h"
+#include "core/Simulation.h"
+#include "platform/Engine.h"
+#include "platform/LevelFiles.h"
+#include "platform/Storage.h"
+#include "player/PlayerController.h"
+#include "zombies/ZombieAreaController.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using camp::Json;
+
+// A copy of the tree's levels whose areas share `zombies` zombies in proportion to what they hold in
+// the shipped level, and whose new game has health enough to stay among them for the whole run.
+std::string HordeLevels(int zombies) {
+    fs::path dir = fs::temp_directory_path() / ("camp-horde-" + std::to_string(zombies));
+    fs::path scene = dir / "battle.json";
+    if (fs::exists(scene)) return dir.string();
+    fs::remove_all(dir);
+    fs::copy(CAMP_LEVELS_DIR, dir, fs::copy_options::recursive);
+
+    Json save = camp::LevelFiles::ReadJsonFile((dir / "data" / "NewGameSave.json").string());
+    save["playerUpgradesData"]["totalHealth"] = 1000000000;
+    camp::storage::WriteAtomic((dir / "data" / "NewGameSave.json").string(), save.dump(2));
+
+    camp::RegisterGameComponents();
+    camp::Engine engine(dir.string(), 7);
+    Json original = camp::LevelFiles::ReadJsonFile(scene.string());
+    camp::LevelFiles::Staged staged = engine.levels().StageFile(scene.string(), "battle");
+    std::vector<camp::ZombieAreaController*> areas;
+    int shipped = 0;
+    for (camp::GameObject* o : staged.scene->objects())
+        if (auto* a = o->GetComponent<camp::ZombieAreaController>()) {
+            areas.push_back(a);
+            shipped += a->zombiesAmount;
+        }
+    int left = zombies;
+    for (size_t i = 0; i < areas.size(); ++i) {
+        int share = i + 1 == areas.size() ? left : zombies * areas[i]->zombiesAmount / std::max(shipped, 1);
+        areas[i]->zombiesAmount = share;
+        left -= share;
+        areas[i]->SpawnZombies();
+    }
+    staged.scene->FlushDestroyed(0);
+    Json out = engine.levels().Write(*staged.scene);
+    out["name"] = original["name"];
+    camp::storage::WriteAtomic(scene.string(), out.dump(1));
+    return dir.string();
+}
+
+camp::SimOptions Options(const std::string& levels) {
+    auto data = fs::temp_directory_path() / "camp-horde-data";
+    fs::remove_all(data);
+    fs::create_directories(data);
+    camp::SimOptions opt;
+    opt.levelsDir = levels;
+    opt.scene = "Battle Scene";
+    opt.dataDir = data.string();
+    opt.seed = 7;
+    return opt;
+}
+
+// The finger holds the stick and turns it slowly: the survivor walks circles of a few metres.
+void Steer(camp::Simulation& sim, int frame) {
+    const camp::vec2 centre{360, 500};
+    float a = static_cast<float>(frame) * 0.03f;
+    sim.engine().input().TouchMove(0, centre + camp::vec2(std::cos(a), std::sin(a)) * 120.0f);
+}
+
+// CPU time of this thread: other work on the machine does not count against a frame.
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+std::map<int, double>& MicrosPerZombie() {
+    static std::map<int, double> m;
+    return m;
+}
+
+void BM_HordeFrame(benchmark::State& state) {
+    const int zombies = static_cast<int>(state.range(0));
+    camp::Simulation sim(Options(HordeLevels(zombies)));
+    sim.Start();
+    sim.Run(0.5);
+    // Into area A, where a quarter or so of the horde roams.
+    if (auto* p = camp::PlayerController::instance) p->transform().SetPosition({22, 0.02f, -42});
+    sim.engine().input().TouchDown(0, {360, 500});
+    int frame = 0;
+    for (; frame < 30; ++frame) {  // the first chasers close in before the clock starts
+        Steer(sim, frame);
+        sim.engine().Frame(1.0f / 60.0f);
+    }
+    double cpu = 0;
+    for (auto _ : state) {
+        Steer(sim, frame++);
+        double t0 = ThreadSeconds();
+        sim.engine().Frame(1.0f / 60.0f);
+        cpu += ThreadSeconds() - t0;
+    }
+    double frames = static_cast<double>(state.iterations());
+    double ms = cpu * 1e3 / frames, us = cpu * 1e6 / frames / zombies;
+    MicrosPerZombie()[zombies] = us;
+    state.counters["zombies"] = zombies;
+    state.counters["msPerFrame"] = ms;
+    state.counters["usPerZombie"] = us;
+    auto [lo, hi] = std::minmax_element(MicrosPerZombie().begin(), MicrosPerZombie().end(),
+                                        [](auto& a, auto& b) { return a.second < b.second; });
+    state.counters["perZombieSpread"] = hi->second / lo->second;
+    state.SetLabel(zombies == 2000 ? "goal: msPerFrame <= 8, perZombieSpread <= 1.3"
+                                   : "goal: perZombieSpread <= 1.3 (100 to 2000)");
+}
+BENCHMARK(BM_HordeFrame)
+    ->Arg(100)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(240);
+
+// From nothing to the first frame played: read and build the level, bake the mesh, wake every object.
+void BM_HordeLoad(benchmark::State& state) {
+    const int zombies = static_cast<int>(state.range(0));
+    std::string levels = zombies ? HordeLevels(zombies) : std::string(CAMP_LEVELS_DIR);
+    for (auto _ : state) {
+        camp::Simulation sim(Options(levels));
+        sim.Start();
+        sim.engine().Frame(1.0f / 60.0f);
+    }
+    state.counters["zombies"] = zombies;
+    state.SetLabel(zombies ? "goal: <= 500 ms" : "shipped level, goal: <= 250 ms");
+}
+BENCHMARK(BM_HordeLoad)->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
