@@ -51,7 +51,7 @@ void BM_RenderZombies(benchmark::State& state) {
     camp::Screen::SetSize(720, 1560);
     camp::Engine engine(CAMP_LEVELS_DIR);
     camp::GameObject* cam = engine.scene().CreateObject("Main Camera");
-    cam->tag = "MainCamera";
+    cam->SetTag("MainCamera");
     cam->transform.SetPosition({0, 13, -8.5f});
     cam->transform.SetEulerAngles({55, 0, 0});
     cam->AddComponent<camp::Camera>()->fieldOfView = 50;

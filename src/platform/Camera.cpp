@@ -12,8 +12,12 @@ namespace camp {
 Camera* Camera::main() {
     Engine* e = Engine::TryCurrent();
     if (!e) return nullptr;
-    for (GameObject* o : e->scene().FindGameObjectsWithTag("MainCamera"))
-        if (Camera* c = o->GetComponent<Camera>(); c && c->isActiveAndEnabled()) return c;
+    // Asked by every zombie every frame: the scene's tag list answers without a copy.
+    for (GameObject* o : e->scene().TaggedObjects("MainCamera"))
+        if (o->isDestroyed() || !o->activeInHierarchy())
+            continue;
+        else if (Camera* c = o->GetComponent<Camera>(); c && c->isActiveAndEnabled())
+            return c;
     return nullptr;
 }
 

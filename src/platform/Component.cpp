@@ -1,5 +1,6 @@
 #include "platform/Component.h"
 
+#include "platform/ComponentType.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 
@@ -7,6 +8,22 @@ namespace camp {
 
 Component::~Component() {
     HandleTable::Release(handle_);
+}
+
+void Component::LacksHook(FrameHook hook) const {
+    type_->lacksHooks |= static_cast<std::uint8_t>(1u << static_cast<unsigned>(hook));
+}
+void Component::OnPhysicsStep() {
+    LacksHook(FrameHook::PhysicsStep);
+}
+void Component::OnFrame() {
+    LacksHook(FrameHook::Frame);
+}
+void Component::OnLateFrame() {
+    LacksHook(FrameHook::LateFrame);
+}
+void Component::OnGui() {
+    LacksHook(FrameHook::Gui);
 }
 
 Transform& Component::transform() const {

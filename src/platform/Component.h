@@ -19,6 +19,10 @@ class Scene;
 
 using RoutineId = std::uint64_t;
 
+// The hooks the scene calls in passes over its components, once or more per frame.
+enum class FrameHook : std::uint8_t { PhysicsStep, Frame, LateFrame, Gui };
+constexpr int kFrameHooks = 4;
+
 class Component {
 public:
     Component() = default;
@@ -60,18 +64,20 @@ protected:
     virtual void OnDisable() {}
     // Once, at the start of the first frame in which it is enabled; before any OnFrame or OnPhysicsStep.
     virtual void OnStart() {}
+    // The four per-frame hooks below: the base versions do nothing but note that this kind of component
+    // has no such hook, so that pass leaves it out from then on. Overrides never call them.
     // Every physics step, before the world steps. Time::deltaTime() is the step length here.
-    virtual void OnPhysicsStep() {}
+    virtual void OnPhysicsStep();
     // Trigger reports, after the world step: enter once, stay every step while overlapping, exit once.
     virtual void OnTriggerEnter(Collider&) {}
     virtual void OnTriggerStay(Collider&) {}
     virtual void OnTriggerExit(Collider&) {}
     // Every frame, after the physics steps.
-    virtual void OnFrame() {}
+    virtual void OnFrame();
     // Every frame, after all OnFrame calls, routines and delayed calls.
-    virtual void OnLateFrame() {}
+    virtual void OnLateFrame();
     // Every immediate-mode GUI pass (once per rendered frame, after the world is drawn).
-    virtual void OnGui() {}
+    virtual void OnGui();
     // UI pointer events on the UI element this component sits on.
     virtual void OnPointerDown(const PointerEvent&) {}
     virtual void OnDrag(const PointerEvent&) {}
@@ -84,14 +90,17 @@ private:
     friend class Scene;
     friend class GameObject;
     friend struct ComponentHooks;
+    void LacksHook(FrameHook hook) const;
     GameObject* owner_ = nullptr;
     const ComponentType* type_ = nullptr;
     Handle handle_{};
+    std::uint64_t order_ = 0;  // order of adding in its scene; with the object's order, the listing order
     bool enabled_ = true;
     bool created_ = false;
     bool started_ = false;
     bool running_ = false;  // OnEnable has been called and OnDisable not since
     bool destroyed_ = false;
+    bool dying_ = false;  // deleted in the current round of the end-of-frame flush
 };
 
 // How platform modules (physics, UI events) reach the protected hooks.

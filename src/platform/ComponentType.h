@@ -2,6 +2,7 @@
 // field list (read from files, copied with templates, written back by the level tool).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,9 @@ struct ComponentType {
     std::function<void(Component&, const CopyContext&)> remapRefs;
     // Operations without arguments that level data may bind by name (a button's click).
     std::map<std::string, std::function<void(Component&)>> operations;
+    // Per-frame hooks (bits by FrameHook) this kind turned out not to have: learnt on the first call of
+    // one, so the scene's passes skip the kind from then on.
+    mutable std::uint8_t lacksHooks = 0;
 
     // The registered type of T. Types not registered by name get one made on first use, named by the
     // compiler, so code-made components still work (they just cannot appear in level files).

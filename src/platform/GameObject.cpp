@@ -1,6 +1,7 @@
 #include "platform/GameObject.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/Scene.h"
 
@@ -13,6 +14,12 @@ GameObject::GameObject(Scene& scene, std::string objectName) : name(std::move(ob
 GameObject::~GameObject() {
     components_.clear();
     HandleTable::Release(handle_);
+}
+
+void GameObject::SetTag(std::string t) {
+    if (t == tag_) return;
+    std::string old = std::exchange(tag_, std::move(t));
+    scene_->OnTagChanged(*this, old);
 }
 
 void GameObject::SetLayer(int l) {
@@ -39,6 +46,7 @@ Component* GameObject::AddComponent(const ComponentType& type) {
     raw->type_ = &type;
     raw->handle_ = HandleTable::Acquire(raw);
     components_.push_back(std::move(c));
+    scene_->List(*raw);
     if (!pending_) scene_->CreateComponent(*this, *raw);
     return raw;
 }

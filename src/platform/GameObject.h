@@ -2,6 +2,7 @@
 // keeps Ref<GameObject> across frames, never a raw pointer.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,12 +23,15 @@ public:
     ~GameObject();
 
     std::string name;
-    std::string tag = "Untagged";
     Transform transform{*this};
+
+    // The scene lists objects by tag, so a new tag goes through SetTag.
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string tag);
 
     int layer() const { return layer_; }
     void SetLayer(int layer);  // 0..31; out-of-range values are clamped
-    bool CompareTag(std::string_view t) const { return tag == t; }
+    bool CompareTag(std::string_view t) const { return tag_ == t; }
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const;
@@ -98,12 +102,15 @@ private:
     int RootIndex() const;
 
     Scene* scene_;
+    std::string tag_ = "Untagged";
+    std::uint64_t order_ = 0;  // creation order in its scene: the order every listing keeps
     Handle handle_{};
     int layer_ = 0;
     bool activeSelf_ = true;
     bool destroyed_ = false;
     bool persistent_ = false;
     bool pending_ = false;  // made by a loader or a copy, not yet awake
+    bool dying_ = false;    // deleted in the current round of the end-of-frame flush
     std::vector<std::unique_ptr<Component>> components_;
 };
 

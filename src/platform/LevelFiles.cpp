@@ -99,7 +99,7 @@ void BuildObjects(const Json& list, Transform* parent, Scene& staging, std::vect
         try {
             if (auto it = obj.find("tag"); it != obj.end()) {
                 if (!it->is_string()) throw FieldError("expected a string", "tag");
-                o->tag = it->get<std::string>();
+                o->SetTag(it->get<std::string>());
             }
             if (auto it = obj.find("layer"); it != obj.end()) {
                 if (!it->is_number_integer() || it->get<int>() < 0 || it->get<int>() > 31)
@@ -318,7 +318,7 @@ LevelFiles::Json LevelFiles::WriteObject(const GameObject& o, JsonWriteContext& 
     Json j = Json::object();
     j["id"] = ctx.IdOf(o);
     j["name"] = o.name;
-    if (o.tag != "Untagged") j["tag"] = o.tag;
+    if (o.tag() != "Untagged") j["tag"] = o.tag();
     if (o.layer() != 0) j["layer"] = o.layer();
     if (!o.activeSelf()) j["active"] = false;
     auto vec = [](vec3 v) { return Json::array({JsonNumber(v.x), JsonNumber(v.y), JsonNumber(v.z)}); };

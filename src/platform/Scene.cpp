@@ -14,14 +14,110 @@ Scene::~Scene() {
     if (&CurrentRoutineClock() == &clock_) SetCurrentRoutineClock(nullptr);
     routines_.clear();
     delayed_.clear();
+    tagged_.clear();
+    ofType_.clear();
+    for (auto& h : hooked_) h.clear();
     objects_.clear();
 }
 
 GameObject* Scene::CreateObject(std::string objectName, Transform* parent) {
     objects_.push_back(std::make_unique<GameObject>(*this, std::move(objectName)));
     GameObject* o = objects_.back().get();
+    ListObject(*o);
     if (parent) o->transform.SetParent(parent, false);
     return o;
+}
+
+// ---- The lists behind the queries ----
+
+namespace {
+// New entries nearly always come last, so look at the end before searching.
+template <class T>
+void InsertInOrder(std::vector<T*>& list, T* item) {
+    auto before = [](const T* a, const T* b) { return Scene::ListedBefore(a, b); };
+    if (list.empty() || before(list.back(), item))
+        list.push_back(item);
+    else
+        list.insert(std::upper_bound(list.begin(), list.end(), item, before), item);
+}
+const std::vector<GameObject*> kNoObjects;
+}  // namespace
+
+void Scene::ListObject(GameObject& o) {
+    o.order_ = nextOrder_++;
+    if (o.tag_ != "Untagged") InsertInOrder(tagged_[o.tag_], &o);
+}
+
+void Scene::List(Component& c) {
+    c.order_ = nextOrder_++;
+    ListComponent(c);
+}
+
+void Scene::ListComponent(Component& c) {
+    InsertInOrder(ofType_[c.type_], &c);
+    if (library_) return;  // never run: no pass visits it
+    for (int h = 0; h < kFrameHooks; ++h)
+        if (!(c.type_->lacksHooks & (1u << h))) InsertInOrder(hooked_[static_cast<size_t>(h)], &c);
+}
+
+void Scene::OnTagChanged(GameObject& o, const std::string& oldTag) {
+    if (oldTag != "Untagged")
+        if (auto it = tagged_.find(oldTag); it != tagged_.end()) std::erase(it->second, &o);
+    if (o.tag_ != "Untagged") InsertInOrder(tagged_[o.tag_], &o);
+}
+
+void Scene::Unlist(const std::vector<GameObject*>& objects, const std::vector<Component*>& components) {
+    std::set<std::string_view> tags;
+    for (GameObject* o : objects)
+        if (o->tag_ != "Untagged") tags.insert(o->tag_);
+    for (std::string_view t : tags)
+        if (auto it = tagged_.find(t); it != tagged_.end())
+            std::erase_if(it->second, [](const GameObject* o) { return o->dying_; });
+    std::set<const ComponentType*> types;
+    for (Component* c : components) types.insert(c->type_);
+    for (const ComponentType* t : types)
+        if (auto it = ofType_.find(t); it != ofType_.end())
+            std::erase_if(it->second, [](const Component* c) { return c->dying_; });
+    if (!components.empty())
+        for (auto& h : hooked_) std::erase_if(h, [](const Component* c) { return c->dying_; });
+}
+
+const std::vector<GameObject*>& Scene::TaggedObjects(std::string_view tag) const {
+    auto it = tagged_.find(tag);
+    return it == tagged_.end() ? kNoObjects : it->second;
+}
+
+void Scene::VisitOfKind(std::type_index type, bool (*is)(const Component&),
+                        const std::function<bool(Component&)>& visit) const {
+    // Which kinds of component in this scene are `type`: decided once per kind, from a listed one.
+    KindCache& k = kinds_[type];
+    if (k.typesSeen != ofType_.size()) {
+        k = KindCache{ofType_.size(), {}, {}};
+        for (auto& [t, list] : ofType_) k.undecided.push_back(t);
+    }
+    for (size_t i = 0; i < k.undecided.size();) {
+        const std::vector<Component*>& list = ofType_.at(k.undecided[i]);
+        if (list.empty()) {
+            ++i;
+            continue;
+        }
+        if (is(*list.front())) k.lists.push_back(&list);
+        k.undecided.erase(k.undecided.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    auto live = [](const Component* c) {
+        return !c->destroyed_ && !c->owner_->destroyed_ && c->owner_->activeInHierarchy();
+    };
+    if (k.lists.size() == 1) {
+        for (Component* c : *k.lists.front())
+            if (live(c) && visit(*c)) return;
+        return;
+    }
+    std::vector<Component*> merged;
+    for (const auto* list : k.lists) merged.insert(merged.end(), list->begin(), list->end());
+    std::sort(merged.begin(), merged.end(),
+              [](const Component* a, const Component* b) { return ListedBefore(a, b); });
+    for (Component* c : merged)
+        if (live(c) && visit(*c)) return;
 }
 
 std::vector<GameObject*> Scene::objects() const {
@@ -40,14 +136,24 @@ std::vector<GameObject*> Scene::roots() const {
 
 std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    for (auto& o : objects_)
-        if (!o->destroyed_ && o->tag == tag && o->activeInHierarchy()) out.push_back(o.get());
+    if (tag == "Untagged") {  // not listed: the plain walk
+        for (auto& o : objects_)
+            if (!o->destroyed_ && o->tag_ == tag && o->activeInHierarchy()) out.push_back(o.get());
+        return out;
+    }
+    for (GameObject* o : TaggedObjects(tag))
+        if (!o->destroyed_ && o->activeInHierarchy()) out.push_back(o);
     return out;
 }
 
 GameObject* Scene::FindWithTag(std::string_view tag) const {
-    for (auto& o : objects_)
-        if (!o->destroyed_ && o->tag == tag && o->activeInHierarchy()) return o.get();
+    if (tag == "Untagged") {
+        for (auto& o : objects_)
+            if (!o->destroyed_ && o->tag_ == tag && o->activeInHierarchy()) return o.get();
+        return nullptr;
+    }
+    for (GameObject* o : TaggedObjects(tag))
+        if (!o->destroyed_ && o->activeInHierarchy()) return o;
     return nullptr;
 }
 
@@ -130,13 +236,20 @@ void Scene::OnEnabledChanged(Component& c) {
     if (!c.enabled_ && c.running_) Disable(c);
 }
 
+// A pass visits the components whose kind may have the hook; kinds found without it drop out here.
 template <class Fn>
-void Scene::ForEachRunning(Fn&& fn) {
-    std::vector<Component*> snapshot;
-    snapshot.reserve(objects_.size() * 2);
-    for (auto& o : objects_)
-        for (auto& c : o->components_)
-            if (c->running_ && c->started_) snapshot.push_back(c.get());
+void Scene::RunHook(FrameHook hook, Fn&& fn) {
+    std::vector<Component*>& list = hooked_[static_cast<size_t>(hook)];
+    const unsigned bit = 1u << static_cast<unsigned>(hook);
+    std::vector<Component*> snapshot;  // hooks may add components; this pass runs what was there
+    snapshot.reserve(list.size());
+    size_t kept = 0;
+    for (Component* c : list) {
+        if (c->type_->lacksHooks & bit) continue;
+        list[kept++] = c;
+        if (c->running_ && c->started_) snapshot.push_back(c);
+    }
+    list.resize(kept);
     for (Component* c : snapshot)
         if (c->running_ && !c->destroyed_) fn(*c);
 }
@@ -153,16 +266,16 @@ void Scene::RunStarts() {
 }
 
 void Scene::RunPhysicsStep() {
-    ForEachRunning([](Component& c) { c.OnPhysicsStep(); });
+    RunHook(FrameHook::PhysicsStep, [](Component& c) { c.OnPhysicsStep(); });
 }
 void Scene::RunFrame() {
-    ForEachRunning([](Component& c) { c.OnFrame(); });
+    RunHook(FrameHook::Frame, [](Component& c) { c.OnFrame(); });
 }
 void Scene::RunLateFrame() {
-    ForEachRunning([](Component& c) { c.OnLateFrame(); });
+    RunHook(FrameHook::LateFrame, [](Component& c) { c.OnLateFrame(); });
 }
 void Scene::RunGui() {
-    ForEachRunning([](Component& c) { c.OnGui(); });
+    RunHook(FrameHook::Gui, [](Component& c) { c.OnGui(); });
 }
 
 // ---- Routines and delayed calls ----
@@ -272,7 +385,8 @@ GameObject* Scene::CopyTree(const GameObject& src, Transform* parent, CopyContex
     objects_.push_back(std::make_unique<GameObject>(*this, src.name));
     GameObject* o = objects_.back().get();
     o->pending_ = true;
-    o->tag = src.tag;
+    o->tag_ = src.tag_;
+    ListObject(*o);
     o->layer_ = src.layer_;
     o->activeSelf_ = src.activeSelf_;
     if (parent) o->transform.SetParent(parent, false);
@@ -354,15 +468,17 @@ void Scene::FlushDestroyed(double gameTime) {
     while (anyDestroyed_) {
         anyDestroyed_ = false;
         std::vector<Component*> dying;
-        std::set<const GameObject*> dyingObjects;
-        std::set<const Component*> dyingComponents;
+        std::vector<GameObject*> dyingObjects;
         for (auto& o : objects_) {
-            if (o->destroyed_) dyingObjects.insert(o.get());
+            if (o->destroyed_) {
+                o->dying_ = true;
+                dyingObjects.push_back(o.get());
+            }
             for (auto& c : o->components_) {
                 if (o->destroyed_) c->destroyed_ = true;  // added after the object was destroyed
                 if (c->destroyed_) {
+                    c->dying_ = true;
                     dying.push_back(c.get());
-                    dyingComponents.insert(c.get());
                 }
             }
         }
@@ -381,32 +497,48 @@ void Scene::FlushDestroyed(double gameTime) {
                       [](const std::unique_ptr<RoutineEntry>& e) { return e->dead && !e->running; });
         std::erase_if(delayed_, [](const DelayedCall& d) { return d.dead; });
         std::erase_if(pendingStarts_, [](Component* c) { return c->destroyed_; });
+        Unlist(dyingObjects, dying);
 
         // Detach first so no surviving transform points at a deleted one.
-        auto dies = [&](const GameObject& o) { return dyingObjects.count(&o) > 0; };
-        for (auto& o : objects_)
-            if (dies(*o)) {
-                for (Transform* child : std::vector<Transform*>(o->transform.children()))
-                    if (!dies(child->gameObject())) child->SetParent(nullptr, true);
-            }
-        for (auto& o : objects_)
-            if (dies(*o) && o->transform.parent() && !dies(o->transform.parent()->gameObject()))
+        auto dies = [](const GameObject& o) { return o.dying_; };
+        for (GameObject* o : dyingObjects)
+            for (Transform* child : std::vector<Transform*>(o->transform.children()))
+                if (!dies(child->gameObject())) child->SetParent(nullptr, true);
+        for (GameObject* o : dyingObjects)
+            if (o->transform.parent() && !dies(o->transform.parent()->gameObject()))
                 o->transform.SetParent(nullptr, false);
         for (auto& o : objects_)
             if (!dies(*o))
-                std::erase_if(o->components_, [&](const std::unique_ptr<Component>& c) {
-                    return dyingComponents.count(c.get()) > 0;
-                });
+                std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->dying_; });
         std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) { return dies(*o); });
     }
 }
 
 void Scene::TakeObjectsFrom(Scene& other, const std::vector<GameObject*>& objects) {
     std::set<GameObject*> wanted(objects.begin(), objects.end());
+    // Out of the other scene's lists (marked as if dying for that), into this one's at the end.
+    std::vector<GameObject*> moving;
+    std::vector<Component*> movingComponents;
+    for (auto& o : other.objects_)
+        if (wanted.count(o.get())) {
+            moving.push_back(o.get());
+            o->dying_ = true;
+            for (auto& c : o->components_) {
+                movingComponents.push_back(c.get());
+                c->dying_ = true;
+            }
+        }
+    other.Unlist(moving, movingComponents);
     for (auto& o : other.objects_) {
         if (!wanted.count(o.get())) continue;
         o->scene_ = this;
         o->pending_ = true;
+        o->dying_ = false;
+        ListObject(*o);
+        for (auto& c : o->components_) {
+            c->dying_ = false;
+            List(*c);
+        }
         objects_.push_back(std::move(o));
     }
     std::erase_if(other.objects_, [](const std::unique_ptr<GameObject>& o) { return !o; });

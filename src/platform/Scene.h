@@ -2,10 +2,15 @@
 // and deletes destroyed objects at the end of the frame so no loop sees the tree change under it.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/GameObject.h"
@@ -45,24 +50,39 @@ public:
     // Keeps a root object alive when another scene replaces this one.
     void DontDestroyOnLoad(GameObject* object);
 
-    // Every object active in the hierarchy with this tag, in creation order.
+    // Every object active in the hierarchy with this tag, in creation order. Answered from a list kept
+    // per tag, so the cost follows the objects that carry the tag, not the size of the scene.
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
     GameObject* FindWithTag(std::string_view tag) const;
+    // The objects that carry `tag` in creation order, inactive and destroyed ones included: for loops that
+    // check what they need themselves and want no copy.
+    const std::vector<GameObject*>& TaggedObjects(std::string_view tag) const;
     GameObject* Find(std::string_view name) const;  // first active object with this name
+    // Components of type T (or derived from it) on objects active in the hierarchy, in creation order
+    // (object, then its components). Answered from lists kept per kind of component.
     template <class T>
     T* FindObjectOfType() const {
-        for (auto& o : objects_)
-            if (!o->destroyed_ && o->activeInHierarchy())
-                if (T* t = o->GetComponent<T>()) return t;
-        return nullptr;
+        T* found = nullptr;
+        VisitOfKind(typeid(T), &IsA<T>, [&](Component& c) {
+            found = dynamic_cast<T*>(&c);
+            return true;
+        });
+        return found;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType() const {
         std::vector<T*> out;
-        for (auto& o : objects_)
-            if (!o->destroyed_ && o->activeInHierarchy())
-                for (T* t : o->GetComponents<T>()) out.push_back(t);
+        VisitOfKind(typeid(T), &IsA<T>, [&](Component& c) {
+            out.push_back(dynamic_cast<T*>(&c));
+            return false;
+        });
         return out;
+    }
+    // The order of every listing: objects by creation, components by their object, then by adding.
+    static bool ListedBefore(const GameObject* a, const GameObject* b) { return a->order_ < b->order_; }
+    static bool ListedBefore(const Component* a, const Component* b) {
+        return a->owner_->order_ != b->owner_->order_ ? a->owner_->order_ < b->owner_->order_
+                                                      : a->order_ < b->order_;
     }
     // All objects in creation order (destroyed ones included until the end of the frame).
     std::vector<GameObject*> objects() const;
@@ -92,16 +112,30 @@ public:
     void CancelInvoke(Component& owner);
     bool IsInvoking(const Component& owner) const;
     void CreateComponent(GameObject& object, Component& component);
+    void List(Component& component);  // a component was added to one of this scene's objects
+    void OnTagChanged(GameObject& object, const std::string& oldTag);
 
     // Called for each component the moment its object is removed; platform modules use it to unhook.
     std::function<void(Component&)> onComponentDestroyed;
 
 private:
+    template <class T>
+    static bool IsA(const Component& c) {
+        return dynamic_cast<const T*>(&c) != nullptr;
+    }
+    // Calls `visit` on each live component of the kind `type` (the kinds for which `is` holds) in listing
+    // order, until it returns true.
+    void VisitOfKind(std::type_index type, bool (*is)(const Component&),
+                     const std::function<bool(Component&)>& visit) const;
+    void ListObject(GameObject& o);  // a new object: its creation order, its tag
+    void ListComponent(Component& c);
+    // Takes the objects and components marked dying_ out of every list.
+    void Unlist(const std::vector<GameObject*>& objects, const std::vector<Component*>& components);
     void Enable(Component& c);
     void Disable(Component& c);
     void ForEachInTree(GameObject& root, const std::function<void(GameObject&)>& fn);
     template <class Fn>
-    void ForEachRunning(Fn&& fn);
+    void RunHook(FrameHook hook, Fn&& fn);
     GameObject* CopyTree(const GameObject& src, Transform* parent, CopyContext& ctx,
                          std::vector<GameObject*>& made);
     GameObject* InstantiateAt(const GameObject& source, Transform* parent, const vec3* position,
@@ -130,6 +164,19 @@ private:
     std::string name_;
     bool library_ = false;
     std::vector<std::unique_ptr<GameObject>> objects_;
+    std::uint64_t nextOrder_ = 1;
+    // The lists that answer the queries above, each in listing order. Objects stay listed while inactive
+    // (queries test activeInHierarchy) and leave at the flush that deletes them.
+    std::map<std::string, std::vector<GameObject*>, std::less<>> tagged_;  // "Untagged" is not listed
+    std::unordered_map<const ComponentType*, std::vector<Component*>> ofType_;
+    struct KindCache {
+        size_t typesSeen = 0;                         // ofType_.size() when the kinds were last gathered
+        std::vector<const ComponentType*> undecided;  // none of them listed yet to tell
+        std::vector<const std::vector<Component*>*> lists;  // the kinds that are the queried type
+    };
+    mutable std::unordered_map<std::type_index, KindCache> kinds_;
+    // Per frame hook, every listed component whose kind may have that hook.
+    std::array<std::vector<Component*>, kFrameHooks> hooked_;
     std::vector<std::unique_ptr<RoutineEntry>> routines_;
     std::vector<DelayedCall> delayed_;
     std::vector<DelayedDestroy> delayedDestroys_;

@@ -222,7 +222,7 @@ void ZombieController::Die() {
     }
     if (zombieAnimator) zombieAnimator->SetTrigger("die");
     gameObject().SetLayer(kDeadLayer);
-    gameObject().tag = "Untagged";
+    gameObject().SetTag("Untagged");
     if (bloodDeath) scene.Instantiate(*bloodDeath, at + math::Up * 0.1f, math::FromEuler({90, 0, 0}));
     if (CapsuleCollider* capsule = gameObject().GetComponent<CapsuleCollider>()) capsule->SetEnabled(false);
     if (mapCanvas) mapCanvas->SetActive(false);
@@ -255,7 +255,7 @@ Routine ZombieController::ResetingZombie() {
     co_await Wait::Seconds(0.25f);
     isAlive = true;
     gameObject().SetLayer(kAliveLayer);
-    gameObject().tag = "Target";
+    gameObject().SetTag("Target");
     if (CapsuleCollider* capsule = gameObject().GetComponent<CapsuleCollider>()) capsule->SetEnabled(true);
     if (mapCanvas) mapCanvas->SetActive(true);
     if (zombieData) health = zombieData->health;

@@ -34,7 +34,7 @@ TEST_F(LevelFilesTest, LoadsObjectsFieldsAndReferencesByName) {
     GameObject* camp = scene().Find("Camp");
     ASSERT_NE(camp, nullptr);
     EXPECT_EQ(camp->id, "camp");
-    EXPECT_EQ(camp->tag, "Camp");
+    EXPECT_EQ(camp->tag(), "Camp");
     EXPECT_EQ(camp->layer(), 3);
     EXPECT_EQ(camp->transform.localPosition(), vec3(1, 2, 3));
     EXPECT_EQ(camp->transform.localScale(), vec3(2));

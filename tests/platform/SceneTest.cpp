@@ -189,7 +189,7 @@ TEST_F(SceneTest, FindByTagListsActiveObjectsInCreationOrder) {
     GameObject* off = scene().CreateObject("off");
     GameObject* third = scene().CreateObject("third");
     GameObject* gone = scene().CreateObject("gone");
-    for (GameObject* o : {first, second, hidden, underOff, third, gone}) o->tag = "Zombie";
+    for (GameObject* o : {first, second, hidden, underOff, third, gone}) o->SetTag("Zombie");
     first->transform.SetParent(&third->transform);  // tree order is not creation order
     second->transform.SetParent(&holder->transform);
     hidden->SetActive(false);
@@ -203,6 +203,80 @@ TEST_F(SceneTest, FindByTagListsActiveObjectsInCreationOrder) {
     EXPECT_TRUE(scene().FindGameObjectsWithTag("Nobody").empty());
     EXPECT_EQ(scene().Find("third"), third);
     EXPECT_EQ(scene().Find("hidden"), nullptr);
+}
+
+// The tag lists are kept as objects are made, copied, re-tagged and deleted; the answer keeps creation
+// order whatever happened in between, since the nearest-target searches break ties by it.
+TEST_F(SceneTest, TagListsFollowRetagsCopiesAndDeletionsInCreationOrder) {
+    GameObject* a = scene().CreateObject("a");
+    GameObject* b = scene().CreateObject("b");
+    GameObject* c = scene().CreateObject("c");
+    for (GameObject* o : {a, b, c}) o->SetTag("Target");
+    a->SetTag("Untagged");  // a death
+    EXPECT_EQ(scene().FindGameObjectsWithTag("Target"), (std::vector<GameObject*>{b, c}));
+    a->SetTag("Target");  // a revival: back in its place, not at the end
+    EXPECT_EQ(scene().FindGameObjectsWithTag("Target"), (std::vector<GameObject*>{a, b, c}));
+
+    GameObject* copy = scene().Instantiate(*b);
+    EXPECT_EQ(copy->tag(), "Target");
+    b->SetActive(false);
+    EXPECT_EQ(scene().FindGameObjectsWithTag("Target"), (std::vector<GameObject*>{a, c, copy}));
+    b->SetActive(true);
+
+    scene().Destroy(c);
+    engine.Frame(0.02f);
+    EXPECT_EQ(scene().FindGameObjectsWithTag("Target"), (std::vector<GameObject*>{a, b, copy}));
+    EXPECT_EQ(scene().TaggedObjects("Target").size(), 3u);  // the deleted one left the list
+    EXPECT_EQ(scene().FindWithTag("Untagged"), nullptr);
+    GameObject* plain = scene().CreateObject("plain");
+    EXPECT_EQ(scene().FindWithTag("Untagged"), plain);
+}
+
+// Kinds related by inheritance are answered together, in the order of a walk over the objects and their
+// components; a kind first asked for before any exists is found once one is made.
+TEST_F(SceneTest, FindObjectsOfTypeMergesKindsInListingOrder) {
+    struct Base : Component {};
+    struct Left : Base {};
+    struct Right : Base {};
+    EXPECT_EQ(scene().FindObjectOfType<Base>(), nullptr);
+    GameObject* first = scene().CreateObject("first");
+    GameObject* second = scene().CreateObject("second");
+    Right* r2 = second->AddComponent<Right>();
+    Left* l1 = first->AddComponent<Left>();  // added later, to the older object: listed first
+    Right* r1 = first->AddComponent<Right>();
+    Left* l2 = second->AddComponent<Left>();
+    EXPECT_EQ(scene().FindObjectsOfType<Base>(), (std::vector<Base*>{l1, r1, r2, l2}));
+    EXPECT_EQ(scene().FindObjectsOfType<Left>(), (std::vector<Left*>{l1, l2}));
+    EXPECT_EQ(scene().FindObjectOfType<Base>(), l1);
+
+    scene().Destroy(r1);
+    first->SetActive(false);
+    EXPECT_EQ(scene().FindObjectsOfType<Base>(), (std::vector<Base*>{r2, l2}));
+    first->SetActive(true);
+    engine.Frame(0.02f);
+    EXPECT_EQ(scene().FindObjectsOfType<Base>(), (std::vector<Base*>{l1, r2, l2}));
+}
+
+// The frame passes reach only kinds that have the hook, yet keep the walk's order: kinds mixed on one
+// object, a component added to an older object later, kinds without the hook in between.
+TEST_F(SceneTest, FramePassesKeepListingOrderAcrossKinds) {
+    GameObject* first = scene().CreateObject("first");
+    GameObject* second = scene().CreateObject("second");
+    second->AddComponent<Probe>();
+    first->AddComponent<Marker>();
+    first->AddComponent<Probe>();
+    second->AddComponent<Switch>();
+    engine.Frame(0.02f);
+    GameObject* third = scene().CreateObject("third");
+    third->AddComponent<Probe>();
+    first->AddComponent<Probe>();
+    engine.Frame(0.02f);
+    gLog.clear();
+    engine.Frame(0.02f);
+    Log frames;
+    for (const std::string& line : gLog)
+        if (line.ends_with(":OnFrame")) frames.push_back(line);
+    EXPECT_EQ(frames, (Log{"first:OnFrame", "first:OnFrame", "second:OnFrame", "third:OnFrame"}));
 }
 
 TEST_F(SceneTest, ComponentLookupWalksChildrenDepthFirstAndSkipsInactive) {

@@ -25,7 +25,7 @@ protected:
     Animator& Anim() const { return *player->PlayerAnimator(); }
     GameObject* AddTarget(vec3 at) {
         GameObject* t = engine->scene().CreateObject("Zombie");
-        t->tag = "Target";
+        t->SetTag("Target");
         t->transform.SetPosition(at);
         return t;
     }

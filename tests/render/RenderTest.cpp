@@ -56,7 +56,7 @@ protected:
 
     Camera* AddCamera(const char* tag, vec3 position, vec4 background) {
         GameObject* o = engine_->scene().CreateObject(tag);
-        o->tag = tag;
+        o->SetTag(tag);
         o->transform.SetPosition(position);
         o->transform.LookAt({0, 0, 0});
         auto* c = o->AddComponent<Camera>();

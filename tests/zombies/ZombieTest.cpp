@@ -57,7 +57,7 @@ TEST_F(ZombieTest, DamageBeyondHealthLeavesZeroKillsOnceAndPaysTheReward) {
     EXPECT_EQ(walker->Health(), 0);
     EXPECT_FALSE(walker->isAlive);
     EXPECT_EQ(bar.target(), 0);  // the whole blow, stopped at empty
-    EXPECT_EQ(walker->gameObject().tag, "Untagged");
+    EXPECT_EQ(walker->gameObject().tag(), "Untagged");
     EXPECT_EQ(walker->gameObject().layer(), 0);
     EXPECT_FALSE(walker->gameObject().GetComponent<CapsuleCollider>()->enabled());
     EXPECT_FALSE(walker->mapCanvas->activeSelf());
@@ -206,7 +206,7 @@ TEST_F(ZombieTest, ResetZombiesRevivesOnlyTheDeactivatedOnesWithinTheRanges) {
 
     RunFor(0.3);
     EXPECT_TRUE(zs[0]->isAlive);
-    EXPECT_EQ(zs[0]->gameObject().tag, "Target");
+    EXPECT_EQ(zs[0]->gameObject().tag(), "Target");
     EXPECT_EQ(zs[0]->gameObject().layer(), 8);
     EXPECT_FLOAT_EQ(zs[0]->Health(), 100 * (zs[0]->zombieData.name == "ZombiesWalker") +
                                          60 * (zs[0]->zombieData.name == "ZombiesRunner"));
