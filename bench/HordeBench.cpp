@@ -28,7 +28,9 @@ using camp::Json;
 std::string HordeLevels(int zombies) {
     fs::path dir = fs::temp_directory_path() / ("camp-horde-" + std::to_string(zombies));
     fs::path scene = dir / "battle.json";
-    if (fs::exists(scene)) return dir.string();
+    static std::map<int, bool> made;  // once per run, so a changed level is never measured stale
+    if (made[zombies]) return dir.string();
+    made[zombies] = true;
     fs::remove_all(dir);
     fs::copy(CAMP_LEVELS_DIR, dir, fs::copy_options::recursive);
 

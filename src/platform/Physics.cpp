@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Fields.h"
+#include "platform/PhysicsLayers.h"
 #include "platform/PhysicsWorld.h"
 
 namespace camp {
@@ -89,6 +90,7 @@ void RegisterPhysicsComponents() {
     RegisterComponent<BoxCollider>("BoxCollider");
     RegisterComponent<CapsuleCollider>("CapsuleCollider");
     RegisterComponent<SphereCollider>("SphereCollider");
+    RegisterComponent<PhysicsLayers>("PhysicsLayers");
 }
 
 }  // namespace camp

@@ -56,6 +56,8 @@ public:
     // Shared by every world; takes effect at the next step.
     static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
     static bool GetIgnoreLayerCollision(int layerA, int layerB);
+    static void ResetLayerCollisions();  // every layer collides with every layer
+
     static std::uint32_t CollisionMaskOf(int layer);
 };
 

@@ -780,6 +780,11 @@ void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
     ++gLayerVersion;
 }
 
+void Physics::ResetLayerCollisions() {
+    LayerMasks().fill(AllLayers);
+    ++gLayerVersion;
+}
+
 bool Physics::GetIgnoreLayerCollision(int a, int b) {
     if (a < 0 || a > 31 || b < 0 || b > 31) return false;
     return !(LayerMasks()[a] & (1u << b));

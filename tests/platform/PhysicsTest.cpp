@@ -1,6 +1,7 @@
 // Physics: trigger reports to both sides, ray casts against layers and lengths, bodies against static
 // walls, colliders that follow code moves, velocity changes in the body's own frame, disabled colliders.
 #include "platform/Physics.h"
+#include "platform/PhysicsLayers.h"
 
 #include <gtest/gtest.h>
 
@@ -317,6 +318,54 @@ TEST_F(PhysicsTest, VelocityChangeInTheBodysOwnFrameIgnoresMass) {
         engine.scene().Destroy(shell);
         StepPhysics(1);
     }
+}
+
+// The level's matrix: a body on a layer listed with the wall's walks through it; the wall still stops a
+// body on another layer; once the matrix leaves with its scene, every layer collides again.
+TEST_F(PhysicsTest, LevelLayerMatrixLetsListedLayersPassThroughUntilItLeaves) {
+    struct NoRefs : JsonReadContext {
+        GameObject* ResolveObject(const std::string& id) override { throw FieldError("unknown " + id); }
+        GameObject* ResolveTemplate(const std::string& n) override { throw FieldError("unknown " + n); }
+        Json LoadDataFile(const std::string& n) override { throw FieldError("unknown " + n); }
+    } ctx;
+    RegisterPhysicsComponents();
+    const ComponentType* type = ComponentType::Find("PhysicsLayers");
+    ASSERT_NE(type, nullptr);
+    GameObject* settings = Object("Physics Layers", {0, 0, 0});
+    settings->SetActive(false);
+    auto* layers = static_cast<PhysicsLayers*>(settings->AddComponent(*type));
+    type->readFields(*layers, Json::parse(R"({"ignoredCollisions": [[8, 8], [3, 9]]})"), ctx);
+    EXPECT_EQ(layers->ignoredCollisions, (std::vector<LayerPair>{{8, 8}, {3, 9}}));
+    for (const char* bad : {R"([[8]])", R"([[8, 32]])", R"([[-1, 0]])", R"([[8.5, 8]])", R"(["8, 8"])"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(
+            type->readFields(*layers, Json::parse(std::string(R"({"ignoredCollisions": )") + bad + "}"), ctx),
+            FieldError);
+    }
+    settings->SetActive(true);
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(9, 3));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(8, 0));
+
+    Box("Ground", {0, -0.5f, 0}, {40, 1, 40});
+    Box("Wall", {3, 1, 0}, {1, 4, 10}, 8);
+    auto walker = [&](const char* name, int layer, float lane) {
+        GameObject* o = Object(name, {0, 0, lane}, layer);
+        PhysicsBody* body = Body(o);
+        body->freezeRotationX = body->freezeRotationY = body->freezeRotationZ = true;
+        o->AddComponent<CapsuleCollider>()->center = {0, 1, 0};
+        o->AddComponent<Walker>()->speed = {4, 0, 0};
+        return o;
+    };
+    GameObject* zombie = walker("Zombie", 8, -2);
+    GameObject* survivor = walker("Survivor", 1, 2);
+    engine.RunFor(1.5);
+    EXPECT_NEAR(zombie->transform.position().x, 6.0f, 0.1f);
+    EXPECT_NEAR(survivor->transform.position().x, 2.0f, 0.05f);
+
+    engine.scene().Destroy(settings);
+    StepPhysics(1);
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(8, 8));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(3, 9));
 }
 
 TEST_F(PhysicsTest, LevelFilesNameEveryPhysicsComponentAndItsFields) {
