@@ -95,23 +95,27 @@ void Diff(const std::vector<Box>& before, const std::vector<Box>& after, std::ve
         if (!matched[j]) changed.push_back(after[j]);
 }
 
+// What the mesh and the crowd are made of, in the scene's listing order.
 void Gather(Scene& scene, std::vector<Box>* surfaces, std::vector<Box>* obstacles,
             std::vector<NavMeshAgent*>* agents) {
-    for (GameObject* o : scene.objects()) {
-        if (!o->activeInHierarchy()) continue;
-        for (auto& c : o->components()) {
-            if (!c->isActiveAndEnabled()) continue;
-            if (auto* s = dynamic_cast<NavMeshSurface*>(c.get()); s && surfaces) {
-                Box b = MakeBox(o->transform, s->center, s->size);
+    auto runs = [](const Component& c) {
+        return c.isActiveAndEnabled() && c.gameObject().activeInHierarchy();
+    };
+    if (surfaces)
+        for (NavMeshSurface* s : scene.ListedOfType<NavMeshSurface>())
+            if (runs(*s)) {
+                Box b = MakeBox(s->transform(), s->center, s->size);
                 if (b.size.x > 0 && b.size.z > 0) surfaces->push_back(b);
-            } else if (auto* ob = dynamic_cast<NavMeshObstacle*>(c.get()); ob && obstacles) {
-                Box b = MakeBox(o->transform, ob->center, ob->size);
-                if (b.size.x > 0 && b.size.y > 0 && b.size.z > 0) obstacles->push_back(b);
-            } else if (auto* a = dynamic_cast<NavMeshAgent*>(c.get()); a && agents) {
-                agents->push_back(a);
             }
-        }
-    }
+    if (obstacles)
+        for (NavMeshObstacle* ob : scene.ListedOfType<NavMeshObstacle>())
+            if (runs(*ob)) {
+                Box b = MakeBox(ob->transform(), ob->center, ob->size);
+                if (b.size.x > 0 && b.size.y > 0 && b.size.z > 0) obstacles->push_back(b);
+            }
+    if (agents)
+        for (NavMeshAgent* a : scene.ListedOfType<NavMeshAgent>())
+            if (runs(*a)) agents->push_back(a);
 }
 
 struct Grid {

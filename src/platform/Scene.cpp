@@ -88,7 +88,7 @@ const std::vector<GameObject*>& Scene::TaggedObjects(std::string_view tag) const
 }
 
 void Scene::VisitOfKind(std::type_index type, bool (*is)(const Component&),
-                        const std::function<bool(Component&)>& visit) const {
+                        const std::function<bool(Component&)>& visit, bool liveOnly) const {
     // Which kinds of component in this scene are `type`: decided once per kind, from a listed one.
     KindCache& k = kinds_[type];
     if (k.typesSeen != ofType_.size()) {
@@ -104,8 +104,8 @@ void Scene::VisitOfKind(std::type_index type, bool (*is)(const Component&),
         if (is(*list.front())) k.lists.push_back(&list);
         k.undecided.erase(k.undecided.begin() + static_cast<std::ptrdiff_t>(i));
     }
-    auto live = [](const Component* c) {
-        return !c->destroyed_ && !c->owner_->destroyed_ && c->owner_->activeInHierarchy();
+    auto live = [liveOnly](const Component* c) {
+        return !liveOnly || (!c->destroyed_ && !c->owner_->destroyed_ && c->owner_->activeInHierarchy());
     };
     if (k.lists.size() == 1) {
         for (Component* c : *k.lists.front())

@@ -78,6 +78,20 @@ public:
         });
         return out;
     }
+    // Every listed component of type T in the same order, also those inactive, disabled or destroyed this
+    // frame: for modules that apply their own test of what counts.
+    template <class T>
+    std::vector<T*> ListedOfType() const {
+        std::vector<T*> out;
+        VisitOfKind(
+            typeid(T), &IsA<T>,
+            [&](Component& c) {
+                out.push_back(dynamic_cast<T*>(&c));
+                return false;
+            },
+            false);
+        return out;
+    }
     // The order of every listing: objects by creation, components by their object, then by adding.
     static bool ListedBefore(const GameObject* a, const GameObject* b) { return a->order_ < b->order_; }
     static bool ListedBefore(const Component* a, const Component* b) {
@@ -123,10 +137,10 @@ private:
     static bool IsA(const Component& c) {
         return dynamic_cast<const T*>(&c) != nullptr;
     }
-    // Calls `visit` on each live component of the kind `type` (the kinds for which `is` holds) in listing
-    // order, until it returns true.
+    // Calls `visit` on each component of the kind `type` (the kinds for which `is` holds) in listing
+    // order, until it returns true; only on those of active objects not destroyed if `liveOnly`.
     void VisitOfKind(std::type_index type, bool (*is)(const Component&),
-                     const std::function<bool(Component&)>& visit) const;
+                     const std::function<bool(Component&)>& visit, bool liveOnly = true) const;
     void ListObject(GameObject& o);  // a new object: its creation order, its tag
     void ListComponent(Component& c);
     // Takes the objects and components marked dying_ out of every list.
