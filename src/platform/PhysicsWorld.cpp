@@ -172,9 +172,26 @@ bool Contains(const ColliderEntry& e, const btTransform& frame, vec3 p) {
     return false;
 }
 
+// Layers as the matrix says; and scenery against scenery (a zombie moved by code against the ground) makes
+// no pair at all, since neither side has a body to push.
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+        if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) ||
+            !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+            return false;
+        auto kind = [](const btBroadphaseProxy* p) {
+            return static_cast<const btCollisionObject*>(p->m_clientObject)->getUserIndex();
+        };
+        return kind(a) != kStatic || kind(b) != kStatic;
+    }
+};
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
+    Impl() { world.getPairCache()->setOverlapFilterCallback(&pairFilter); }
+
+    PairFilter pairFilter;  // before the world: it must outlive the world's pair cache
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
