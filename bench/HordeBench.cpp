@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/GameComponents.h"
 #include "core/Simulation.h"
@@ -89,6 +90,11 @@ double ThreadSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+double& EmptyFrameMs() {
+    static double ms = 0;
+    return ms;
+}
+
 std::map<int, double>& MicrosPerZombie() {
     static std::map<int, double> m;
     return m;
@@ -107,19 +113,28 @@ void BM_HordeFrame(benchmark::State& state) {
         Steer(sim, frame);
         sim.engine().Frame(1.0f / 60.0f);
     }
-    double cpu = 0;
+    std::vector<double> times;  // each frame's, so a frame stalled by the machine's other work cannot skew
+    times.reserve(static_cast<size_t>(state.max_iterations));
     for (auto _ : state) {
         Steer(sim, frame++);
         double t0 = ThreadSeconds();
         sim.engine().Frame(1.0f / 60.0f);
-        cpu += ThreadSeconds() - t0;
+        times.push_back(ThreadSeconds() - t0);
     }
-    double frames = static_cast<double>(state.iterations());
-    double ms = cpu * 1e3 / frames, us = cpu * 1e6 / frames / zombies;
-    MicrosPerZombie()[zombies] = us;
+    std::sort(times.begin(), times.end());
+    double median = times[times.size() / 2];
+    double ms = median * 1e3, us = median * 1e6 / zombies;
     state.counters["zombies"] = zombies;
-    state.counters["msPerFrame"] = ms;
+    state.counters["msPerFrame"] = ms;  // the median frame
+    if (zombies == 0) {
+        EmptyFrameMs() = ms;
+        state.SetLabel("the scene without zombies");
+        return;
+    }
+    MicrosPerZombie()[zombies] = us;
     state.counters["usPerZombie"] = us;
+    // What each zombie adds to the frame of the scene without any.
+    state.counters["usPerZombieAboveEmpty"] = (ms - EmptyFrameMs()) * 1e3 / zombies;
     auto [lo, hi] = std::minmax_element(MicrosPerZombie().begin(), MicrosPerZombie().end(),
                                         [](auto& a, auto& b) { return a.second < b.second; });
     state.counters["perZombieSpread"] = hi->second / lo->second;
@@ -127,6 +142,7 @@ void BM_HordeFrame(benchmark::State& state) {
                                    : "goal: perZombieSpread <= 1.3 (100 to 2000)");
 }
 BENCHMARK(BM_HordeFrame)
+    ->Arg(0)
     ->Arg(100)
     ->Arg(250)
     ->Arg(500)
