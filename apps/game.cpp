@@ -16,9 +16,11 @@
 #include "core/Simulation.h"
 #include "platform/Haptics.h"
 #include "platform/Screen.h"
+#include "platform/Sound.h"
 #include "platform/Storage.h"
 #include "platform/Time.h"
 #include "platform/render/RenderModule.h"
+#include "platform/render/SdlAudio.h"
 #include "platform/render/SdlHaptics.h"
 #include "platform/render/Window.h"
 #include "zombies/ZombieAreaController.h"
@@ -84,6 +86,12 @@ int main(int argc, char** argv) {
     engine.AddModule(&render);
     camp::SdlHaptics haptics;
     if (haptics.Open()) camp::Haptics::SetBackend(&haptics);
+    camp::SdlAudio audio;
+    std::string audioError;
+    if (audio.Open(&audioError))
+        camp::Sound::SetBackend(&audio);
+    else
+        std::cerr << "game: no sound: " << audioError << "\n";  // plays on silent
 
     int status = 0;
     try {
@@ -145,5 +153,6 @@ int main(int argc, char** argv) {
     Save();
     engine.RemoveModule(&render);
     camp::Haptics::SetBackend(nullptr);
+    camp::Sound::SetBackend(nullptr);
     return status;
 }

@@ -3,7 +3,9 @@
 #include <limits>
 
 #include "core/GameManager.h"
+#include "core/Sounds.h"
 #include "platform/NumberFormat.h"
+#include "platform/Sound.h"
 #include "platform/Trace.h"
 #include "player/PlayerController.h"
 #include "presentation/MainCanvas.h"
@@ -79,6 +81,7 @@ Routine LevelManager::InvasionStarted() {
     if (GameManager::instance) GameManager::instance->playingState = PlayingState::Invaded;
     MainCanvas* canvas = MainCanvas::instance;
     if (canvas) MainCanvas::PlayPanelClip(canvas->transitionPanel);
+    Sound::Play(sounds::kInvasionHorn);
     Trace::Event("invasionStarted");
     co_await Wait::Seconds(1);
 

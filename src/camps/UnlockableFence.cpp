@@ -7,10 +7,12 @@
 #include "camps/LevelManager.h"
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
+#include "core/Sounds.h"
 #include "platform/Collider.h"
 #include "platform/GameObject.h"
 #include "platform/NumberFormat.h"
 #include "platform/Scene.h"
+#include "platform/Sound.h"
 #include "platform/Trace.h"
 #include "presentation/MainCanvas.h"
 #include "presentation/TutorialController.h"
@@ -136,6 +138,7 @@ Routine UnlockableFence::SpendingCurrency() {
         spendingTime = std::clamp(spendingTime - 0.01f, 0.01f, 0.25f);
         UnlockableFencesSaveData* record = Record();
         if (record) record->fencePrice = price;
+        Sound::Play(sounds::kCoin);
         Trace::Event("fencePayment", {{"id", id}, {"amount", a}, {"remaining", price}});
         if (price <= 0) {
             if (record) record->isFenceUnlocked = true;
@@ -169,7 +172,10 @@ void UnlockableFence::Unlock(bool paidNow) {
     if (level && camp < static_cast<int>(level->campAreas.size()) &&
         level->campAreas[static_cast<size_t>(camp)])
         level->campAreas[static_cast<size_t>(camp)]->gameObject().SetActive(true);
-    if (paidNow) Trace::Event("fenceOpened", {{"id", id}, {"camp", camp}});
+    if (paidNow) {
+        Sound::Play(sounds::kPurchase);
+        Trace::Event("fenceOpened", {{"id", id}, {"camp", camp}});
+    }
     const bool startsObjectives = paidNow && id == 0;
     gameObject().SetActive(false);
     if (startsObjectives && ObjectivesManager::instance) ObjectivesManager::instance->SetNewObjective();

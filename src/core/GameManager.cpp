@@ -9,6 +9,7 @@
 #include "platform/Haptics.h"
 #include "platform/NumberFormat.h"
 #include "platform/Screen.h"
+#include "platform/Sound.h"
 #include "platform/Trace.h"
 #include "platform/Tween.h"
 #include "player/PlayerController.h"
@@ -81,6 +82,7 @@ static void ShowToggles(const std::vector<Ref<GameObject>>& toggles, bool on) {
 void GameManager::SetIsSoundOn(bool v) {
     isSoundOn = v;
     ShowToggles(soundToggles, v);
+    Sound::SetEnabled(v);
 }
 
 void GameManager::SetIsHapticOn(bool v) {

@@ -2,9 +2,12 @@
 
 #include <spdlog/spdlog.h>
 
+#include "platform/Sound.h"
+
 namespace camp {
 
 void Button::Click() {
+    Sound::Play(kClickSound);
     for (const ButtonBinding& b : onClick) {
         GameObject* target = b.target.Get();
         const ComponentType* type = ComponentType::Find(b.component);

@@ -3,7 +3,9 @@
 
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
+#include "core/Sounds.h"
 #include "platform/Scene.h"
+#include "platform/Sound.h"
 #include "platform/Trace.h"
 #include "player/PlayerController.h"
 #include "presentation/FeedbacksController.h"
@@ -88,6 +90,7 @@ Routine PlayerController::PlayerDamage(float damageAmount) {
     if (playerAnimator) playerAnimator->SetTrigger("die");
     if (outline) outline->Stop(kHeartBeat);
     VariablesExtensions::HapticFeedback(HapticPreset::Warning);
+    Sound::Play(sounds::kDeath);
     Trace::Event("died");
 }
 
@@ -109,11 +112,15 @@ Routine PlayerController::HealPlayer() {
     if (AnimationClipPlayer* outline = HealthOutline()) outline->Play(kHealing);
 
     // 20 health a second; the last step may overshoot by less than one step, as it always has.
-    while (health < totalHealth) {
-        health += 0.5f;
-        if (healthBar)
-            if (HealthBar* bar = healthBar->GetComponent<HealthBar>()) bar->ChangeHealth(0.5f / totalHealth);
-        co_await Wait::Seconds(0.025);
+    {
+        SoundLoop hum(sounds::kHealLoop);
+        while (health < totalHealth) {
+            health += 0.5f;
+            if (healthBar)
+                if (HealthBar* bar = healthBar->GetComponent<HealthBar>())
+                    bar->ChangeHealth(0.5f / totalHealth);
+            co_await Wait::Seconds(0.025);
+        }
     }
     Trace::Event("healed", {{"health", health}});
     VariablesExtensions::HapticFeedback(HapticPreset::MediumImpact);
@@ -155,7 +162,10 @@ Routine PlayerController::ReloadPlayerAmmo() {
     if (playerAnimator) playerAnimator->SetBool("isMoving", false);
     if (Rb) Rb->SetVelocity(vec3(0));
     if (playerAnimator) playerAnimator->SetTrigger("reload");
-    co_await Wait::Seconds(1.5);
+    {
+        SoundLoop clicks(sounds::kReloadLoop);
+        co_await Wait::Seconds(1.5);
+    }
     Refill();
     Trace::Event("reloaded",
                  {{"currentPistolAmmo", currentPistolAmmo}, {"currenRifleAmmo", currenRifleAmmo}});

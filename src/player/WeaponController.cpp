@@ -4,7 +4,9 @@
 
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
+#include "core/Sounds.h"
 #include "platform/Physics.h"
+#include "platform/Sound.h"
 #include "platform/Time.h"
 #include "platform/Trace.h"
 #include "player/PlayerController.h"
@@ -73,6 +75,7 @@ void WeaponController::OnFrame() {
         if (bulletMuzzle) bulletMuzzle->Play();
         if (shotEffects) shotEffects->Play(hit.point);
         fireRateTimer = 10;
+        Sound::Play(isPistol ? sounds::kPistolShot : sounds::kRifleShot);
         Trace::Event("shot",
                      {{"weaponType", static_cast<int>(weaponType)}, {"target", zombie->gameObject().name}});
         zombie->GetShot(weaponDamage, hit.point);

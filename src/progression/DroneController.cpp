@@ -4,10 +4,12 @@
 
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
+#include "core/Sounds.h"
 #include "core/VariablesExtensions.h"
 #include "platform/Animator.h"
 #include "platform/Physics.h"
 #include "platform/Scene.h"
+#include "platform/Sound.h"
 #include "platform/Time.h"
 #include "platform/Trace.h"
 #include "player/PlayerController.h"
@@ -189,6 +191,7 @@ void DroneController::DroneMovement() {
                 if (zombie && fireRateTimer <= 0 && droneAmmo >= 1) {
                     if (bulletMuzzle) bulletMuzzle->Play();
                     fireRateTimer = 10;
+                    Sound::Play(sounds::kDroneShot);
                     Trace::Event("droneShot",
                                  {{"target", zombie->gameObject().name}, {"droneAmmo", droneAmmo - 1}});
                     zombie->GetShot(droneDamage, hit.point);

@@ -4,9 +4,11 @@
 
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
+#include "core/Sounds.h"
 #include "platform/GameObject.h"
 #include "platform/NumberFormat.h"
 #include "platform/RectTransform.h"
+#include "platform/Sound.h"
 #include "platform/Trace.h"
 #include "player/PlayerController.h"
 #include "presentation/MainCanvas.h"
@@ -219,6 +221,7 @@ void UpgradeButton::UpgradeButtonFunction() {
                 break;
         }
         const int level = ValuesOf(upgradeType, *u).level;
+        Sound::Play(sounds::kPurchase);
         Trace::Event("purchase",
                      {{"upgradeType", static_cast<int>(upgradeType)}, {"price", price}, {"level", level}});
         ObjectivesManager* objectives = ObjectivesManager::instance;

@@ -1,9 +1,11 @@
 #include "zombies/InvasionDoorController.h"
 
 #include "camps/LevelManager.h"
+#include "core/Sounds.h"
 #include "platform/LevelFiles.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
+#include "platform/Sound.h"
 #include "platform/Trace.h"
 #include "platform/Tween.h"
 #include "zombies/ZombieSpawning.h"
@@ -88,6 +90,7 @@ void InvasionDoorController::StartGettingDamage() {
 Routine InvasionDoorController::GettingDamage() {
     isHit = true;
     health -= kStrikeDamage;
+    Sound::Play(sounds::kDoorStrike);
     Trace::Event("doorStruck", {{"door", gameObject().name}, {"health", health}});
     if (!isDestroyed)
         for (auto& p : fencePlanks)
@@ -109,6 +112,7 @@ Routine InvasionDoorController::GettingDamage() {
     if (body) body->gameObject().SetActive(false);
     if (breaks && !isDestroyed) {
         isDestroyed = true;
+        Sound::Play(sounds::kDoorBreak);
         Trace::Event("doorBroken", {{"door", gameObject().name}});
     }
     isHit = false;

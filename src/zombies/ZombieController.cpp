@@ -5,12 +5,14 @@
 
 #include "camps/LevelManager.h"
 #include "core/SaveManager.h"
+#include "core/Sounds.h"
 #include "platform/Camera.h"
 #include "platform/Collider.h"
 #include "platform/GameObject.h"
 #include "platform/Navigation.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
+#include "platform/Sound.h"
 #include "platform/Time.h"
 #include "platform/Trace.h"
 #include "player/PlayerController.h"
@@ -119,12 +121,15 @@ void ZombieController::FollowTarget(GameObject& target) {
     float t = glm::distance(me, at);
     bool survivorInCamp = player && player->isInsideCamp;
     if (t <= followDistance && (isInvadingZombie || !survivorInCamp)) {
+        if (!isChasing_) Sound::Play(sounds::kZombieGroan);  // once as the chase begins, not every frame
+        isChasing_ = true;
         SetRunning(true);
         transform().LookAt(at);
         if (t > 1) transform().SetPosition(me + transform().forward() * (speed * Time::deltaTime()));
         if (t <= attackDistance && !isAttacking) StartAttack(target);
         return;
     }
+    isChasing_ = false;
     if (isInvadingZombie) return;
     if (glm::distance(me, originalPosition) > 0.5f) {
         SetRunning(true);
@@ -175,6 +180,7 @@ Routine ZombieController::Attacking(Ref<GameObject> target) {
     GameObject* t = target.Get();
     if (t && glm::distance(transform().position(), t->transform.position()) <= 1) {
         if (isInsideCamp || !isInvadingZombie) {
+            Sound::Play(sounds::kZombieStrike);
             if (PlayerController* player = PlayerController::instance) player->StartGettingDamage(hitDamage);
         } else if (InvasionDoorController* door = t->GetComponent<InvasionDoorController>()) {
             door->StartGettingDamage();
@@ -206,6 +212,7 @@ void ZombieController::GetShot(float damage, vec3 hitPosition) {
     if (HealthBar* bar = Bar(); bar && zombieData && zombieData->health > 0)
         bar->ChangeHealth(-(damage / zombieData->health));
     isAlive = health > 0;
+    Sound::Play(sounds::kHit);
     Trace::Event("zombieHit", {{"target", gameObject().name}, {"damage", damage}, {"health", health}});
     if (!isAlive) Die();
 }
@@ -236,6 +243,8 @@ void ZombieController::Die() {
     }
     if (healthBar) healthBar->transform.SetLocalScale(vec3(0));
     Invoke(&ZombieController::DisableZombie, 5);
+    Sound::Play(sounds::kZombieDeath);
+    isChasing_ = false;
     Trace::Event(
         "zombieKilled",
         {{"target", gameObject().name}, {"reward", killCurrencyReward}, {"invader", isInvadingZombie}});

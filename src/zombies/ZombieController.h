@@ -98,6 +98,8 @@ private:
     void MoveToward(vec3 point);
     void EndAttack();
 
+    bool isChasing_ = false;  // for the groan as a chase begins
+
     // Zombie Variables
     Ref<GameObject> zombieObject;
     // Movement Variables

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/Animator.h"
+#include "platform/Sound.h"
 #include "player/SurvivorFixture.h"
 #include "presentation/MainCanvas.h"
 #include "progression/DroneController.h"
@@ -131,6 +132,28 @@ TEST_F(HealthTest, HealingKeepsItsRateAtAnyFrameRate) {
         EXPECT_GE(ended, 2.0 - 1e-6) << fps;
         EXPECT_LT(ended, 2.0 + frame) << fps;
     }
+}
+
+TEST_F(HealthTest, HealingAndReloadingHumWhileTheyLastAndFallSilentIfCutShort) {
+    SoundRecorder& heard = Sound::DefaultRecorder();
+    heard.Clear();
+    Hit(10);
+    player->StartHealPlayer();
+    EXPECT_EQ(heard.Loops(), std::vector<std::string>{"healLoop"});
+    engine->RunFor(1);
+    EXPECT_TRUE(heard.Loops().empty());  // full again: the hum stops with the last step
+
+    Hit(10);
+    player->StartHealPlayer();
+    player->gameObject().SetActive(false);  // the routine ends early
+    EXPECT_TRUE(heard.Loops().empty());
+    player->gameObject().SetActive(true);
+
+    player->currentPistolAmmo = 0;
+    player->StartReloadingAmmo();
+    EXPECT_EQ(heard.Loops(), std::vector<std::string>{"reloadLoop"});
+    engine->RunFor(1.6);
+    EXPECT_TRUE(heard.Loops().empty());
 }
 
 TEST_F(HealthTest, TheShortageRuleCountsOwnedWeaponsAndTheDroneOnlyWhenAsked) {

@@ -1,0 +1,70 @@
+// Named sound effects with one global switch. The game asks for an effect by name; what turns the name
+// into sound is a backend: the audio device once the window opens, a recorder until then. Every effect
+// that plays is also reported to the trace as a "sound" event, so headless runs can check them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace camp {
+
+// What every button says when pressed.
+inline constexpr const char* kClickSound = "click";
+
+class SoundBackend {
+public:
+    virtual ~SoundBackend() = default;
+    virtual void Play(const std::string& name) = 0;
+    // A loop sounds until stopped; starting one that sounds already changes nothing.
+    virtual void StartLoop(const std::string& name) = 0;
+    virtual void StopLoop(const std::string& name) = 0;
+    virtual void StopAll() = 0;
+};
+
+// Keeps what reached it, so tests can read what would have been heard.
+class SoundRecorder : public SoundBackend {
+public:
+    void Play(const std::string& name) override { played_.push_back(name); }
+    void StartLoop(const std::string& name) override;
+    void StopLoop(const std::string& name) override;
+    void StopAll() override { loops_.clear(); }
+    const std::vector<std::string>& Played() const { return played_; }
+    const std::vector<std::string>& Loops() const { return loops_; }  // sounding now
+    void Clear() {
+        played_.clear();
+        loops_.clear();
+    }
+
+private:
+    std::vector<std::string> played_;
+    std::vector<std::string> loops_;
+};
+
+class Sound {
+public:
+    // While disabled nothing reaches the backend and nothing is traced; switching off silences the loops.
+    static void SetEnabled(bool enabled);
+    static bool IsEnabled();  // true until switched off
+    static void Play(const std::string& name);
+    static void StartLoop(const std::string& name);
+    static void StopLoop(const std::string& name);
+    // Not owned; it must outlive its use. nullptr goes back to DefaultRecorder().
+    static void SetBackend(SoundBackend* backend);
+    static SoundBackend& Backend();
+    static SoundRecorder& DefaultRecorder();
+};
+
+// A loop that sounds for as long as this lives: held by a routine, it also stops when the routine is
+// ended early (deactivation, StopAllRoutines), since that destroys the routine's locals.
+class SoundLoop {
+public:
+    explicit SoundLoop(std::string name) : name_(std::move(name)) { Sound::StartLoop(name_); }
+    ~SoundLoop() { Sound::StopLoop(name_); }
+    SoundLoop(const SoundLoop&) = delete;
+    SoundLoop& operator=(const SoundLoop&) = delete;
+
+private:
+    std::string name_;
+};
+
+}  // namespace camp

@@ -1,0 +1,52 @@
+// Sound effects heard through SDL's audio device: the bank is made at start-up and mixed on SDL's
+// audio thread; the game's thread only queues voices.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/Sound.h"
+#include "platform/SoundSynth.h"
+
+namespace camp {
+
+class SdlAudio : public SoundBackend {
+public:
+    SdlAudio() = default;
+    ~SdlAudio() override;
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    // True if an audio device opened; otherwise the recorder stays the backend and the game plays on silent.
+    bool Open(std::string* error);
+    void Play(const std::string& name) override;
+    void StartLoop(const std::string& name) override;
+    void StopLoop(const std::string& name) override;
+    void StopAll() override;
+
+private:
+    struct Voice {
+        const SoundEffect* effect = nullptr;
+        double position = 0;  // in the effect's samples
+        float step = 1;       // samples of the effect per sample of the device: the pitch
+        float gain = 1;
+        float fade = 0;  // > 0: falling to silence by this much per sample
+        bool loop = false;
+    };
+    static void Callback(void* self, std::uint8_t* stream, int bytes);
+    void Mix(float* out, int frames);
+    void Start(const std::string& name, bool loop);
+
+    std::uint32_t device_ = 0;
+    bool initialised_ = false;
+    int rate_ = 0;
+    std::vector<SoundEffect> bank_;
+    std::map<std::string, const SoundEffect*> byName_;
+    std::vector<Voice> voices_;           // touched only with the device locked
+    std::minstd_rand jitter_{20261223u};  // its own draws: the game's random sequence stays the game's
+};
+
+}  // namespace camp
