@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
+#include "camps/CampController.h"
 #include "camps/SceneryScatter.h"
 #include "core/GameComponents.h"
+#include "platform/Collider.h"
 #include "platform/Engine.h"
 #include "platform/LevelFiles.h"
 #include "platform/MeshRenderer.h"
@@ -125,20 +128,32 @@ TEST_F(SceneryTest, ABandThatCannotScatterNamesTheFieldAndKeepsItsLastScattering
     EXPECT_NO_THROW(scatter->SpawnGrass());
 }
 
-// The shipped level: its bands' scattering is stored with it, and none of it stands on the path or in a
-// camp (camps 1 to 3 and the path up to the end of the level, with a margin for the trees' crowns).
+// The shipped level: its bands' scattering is stored with it, stands on the ground, and none of it is on
+// the path or in a camp (with a margin for the walls and the trees' crowns), wherever the level puts them.
 TEST(ShippedSceneryTest, TheStoredScatteringKeepsThePathAndTheCampsClear) {
     RegisterGameComponents();
     Engine engine(CAMP_LEVELS_DIR, 1);
     LevelFiles::Staged staged = engine.levels().Stage("Battle Scene");
+    struct Rect {
+        vec2 lo, hi;
+        bool Holds(vec3 p) const { return p.x > lo.x && p.x < hi.x && p.z > lo.y && p.z < hi.y; }
+    };
+    auto around = [](const GameObject& o, vec3 size, float margin) {
+        vec3 c = o.transform.position();
+        return Rect{vec2(c.x, c.z) - vec2(size.x, size.z) / 2.0f - margin,
+                    vec2(c.x, c.z) + vec2(size.x, size.z) / 2.0f + margin};
+    };
+    std::vector<Rect> keepOut;
+    std::optional<Rect> ground;
+    for (GameObject* o : staged.scene->objects()) {
+        if (o->GetComponent<CampController>())
+            if (auto* box = o->GetComponent<BoxCollider>()) keepOut.push_back(around(*o, box->size, 2.5f));
+        if (o->name == "Path") keepOut.push_back(around(*o, o->GetComponent<MeshRenderer>()->size, 2.5f));
+        if (o->name == "Ground") ground = around(*o, o->GetComponent<MeshRenderer>()->size, 0);
+    }
+    ASSERT_GE(keepOut.size(), 4u);  // three camps and the path
+    ASSERT_TRUE(ground);
     int trees = 0, grass = 0;
-    struct Clear {
-        float x0, x1, z0, z1;
-    };
-    const Clear keepOut[] = {
-        {-19, 19, -29, 61},  // camps 1, 2 and 3 side by side along the path, their walls and doors
-        {-6, 6, -29, 78},    // the path up to the end of the level
-    };
     for (GameObject* o : staged.scene->objects()) {
         auto* band = o->GetComponent<SceneryScatter>();
         if (!band) continue;
@@ -146,10 +161,10 @@ TEST(ShippedSceneryTest, TheStoredScatteringKeepsThePathAndTheCampsClear) {
             for (auto& ref : *list) {
                 ASSERT_TRUE(ref) << o->id;
                 vec3 p = ref->transform.position();
-                for (const Clear& c : keepOut)
-                    EXPECT_FALSE(p.x > c.x0 && p.x < c.x1 && p.z > c.z0 && p.z < c.z1)
+                for (const Rect& r : keepOut)
+                    EXPECT_FALSE(r.Holds(p))
                         << o->id << ": " << ref->id << " at (" << p.x << ", " << p.z << ")";
-                EXPECT_TRUE(std::abs(p.x) < 80 && std::abs(p.z) < 80) << ref->id << " is off the map";
+                EXPECT_TRUE(ground->Holds(p)) << ref->id << " is off the ground";
             }
         }
         trees += static_cast<int>(band->treesSpawned.size());

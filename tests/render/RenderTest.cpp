@@ -2,6 +2,8 @@
 // is, with draw calls that do not grow with the number of meshes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -198,6 +200,74 @@ TEST_F(RenderTest, ALaterCameraDrawsIntoItsCornerViewport) {
     EXPECT_TRUE(
         Near(img.At(static_cast<int>(kWidth * 0.82f), static_cast<int>(kHeight * 0.87f)), {1, 0, 1, 1}));
     EXPECT_TRUE(Near(img.At(static_cast<int>(kWidth * 0.5f), static_cast<int>(kHeight * 0.87f)), kSky));
+}
+
+// The level's air: the sky runs from the horizon colour up to the zenith colour, what is far fades into
+// the horizon colour and what is near keeps its own, and a view that looks down draws no sky at all.
+TEST_F(RenderTest, TheSkyAndTheHazeOfTheMainViewCostNothingWhenTheViewLooksDown) {
+    auto add = [&] {
+        Atmosphere* a = engine_->scene().CreateObject("Air")->AddComponent<Atmosphere>();
+        a->skyHorizon = {0.9f, 0.5f, 0.4f, 1};
+        a->skyZenith = {0.1f, 0.2f, 0.9f, 1};
+        a->fogStart = 10;
+        a->fogEnd = 400;
+        return a;
+    };
+    AddMesh(MeshShape::Box, {0, 0, 0}, {2, 2, 2}, {0.9f, 0.8f, 0.1f, 1}, 1);
+    camera_->transform().SetPosition({0, 20, -20});
+    camera_->transform().LookAt({0, 0, 0});
+    Render();
+    int plain = renderer_->stats().drawCalls;
+    add();
+    Image down = Render();
+    EXPECT_EQ(renderer_->stats().drawCalls, plain);
+    EXPECT_TRUE(Near(down.At(2, 2), {0.9f, 0.5f, 0.4f, 1})) << "the clear is the horizon's colour";
+
+    camera_->transform().SetPosition({0, 0.3f, -5});
+    camera_->transform().LookAt({0, 0.3f, 10});
+    AddMesh(MeshShape::Box, {50, 0, 205}, {60, 60, 2}, {0.9f, 0.8f, 0.1f, 1}, 1);  // far to the right
+    Image level = Render();
+    EXPECT_EQ(renderer_->stats().drawCalls, plain + 1);
+    EXPECT_TRUE(Near(level.At(kWidth / 2, kHeight - 2), {0.1f, 0.2f, 0.9f, 1}, 6)) << "zenith at the top";
+    EXPECT_TRUE(Near(level.At(kWidth / 2, kHeight / 2), {0.9f, 0.8f, 0.1f, 1}, 6)) << "the near box, unhazed";
+    // Half way from the haze's start to its end: half the box's colour, half the horizon's.
+    EXPECT_TRUE(Near(level.At(kWidth - 3, kHeight / 2), {0.9f, 0.65f, 0.25f, 1}, 8)) << "the far box, hazed";
+}
+
+// Surfaces measured in metres: patterned ground varies where plain ground is flat, and a floor mark shows
+// its rim and icon while the ground shows through between them.
+TEST_F(RenderTest, PatternedGroundVariesAndAFloorMarkShowsItsRimAndIcon) {
+    camera_->transform().SetPosition({0, 12, 0.01f});
+    camera_->transform().LookAt({0, 0, 0});
+    MeshRenderer* ground = AddMesh(MeshShape::Box, {0, -0.5f, 0}, {40, 1, 40}, {0.3f, 0.5f, 0.2f, 1}, 1);
+    auto spread = [&] {
+        Image img = Render();
+        int lo = 255, hi = 0;
+        for (int y = 0; y < kHeight; y += 3)
+            for (int x = 0; x < kWidth; x += 3)
+                lo = std::min(lo, +img.At(x, y)[1]), hi = std::max(hi, +img.At(x, y)[1]);
+        return hi - lo;
+    };
+    EXPECT_LE(spread(), 1);
+    ground->pattern = MeshPattern::Grass;
+    EXPECT_GT(spread(), 12);
+
+    ground->pattern = MeshPattern::None;
+    ground->color = {0, 0, 0, 1};
+    MeshRenderer* mark =
+        AddMesh(MeshShape::Cylinder, {0, 0.02f, 0}, {4, 0.05f, 4}, {0.2f, 0.9f, 0.3f, 0.9f}, 1);
+    mark->pattern = MeshPattern::HealMark;
+    Image img = Render();
+    // Screen pixels per metre at the ground, from where the mark's centre and its edge land.
+    vec2 centre(kWidth / 2.0f, kHeight / 2.0f);
+    float perMetre = kHeight / (2 * 12 * std::tan(glm::radians(30.0f)));
+    auto at = [&](float dx, float dz) {
+        return img.At(static_cast<int>(centre.x + dx * perMetre), static_cast<int>(centre.y + dz * perMetre));
+    };
+    EXPECT_GT(at(0, 0)[1], 200) << "the cross, lit up";
+    EXPECT_GT(at(1.7f, 0)[1], 150) << "the rim";
+    EXPECT_LT(at(1.0f, 1.0f)[1], 120) << "between them the ground shows through the faint fill";
+    EXPECT_LT(at(2.5f, 0)[1], 5) << "outside the mark";
 }
 
 TEST_F(RenderTest, WritesTheFrameAsAPng) {

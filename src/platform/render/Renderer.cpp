@@ -138,7 +138,7 @@ void Renderer::RenderFrame(Scene& scene, const FrameDrawLists& lists, const std:
         // The shake moves the main view only; the map keeps still.
         if (cam == main) vp.view = vp.view * glm::translate(glm::mat4(1), -lists.cameraShakeOffset);
         if (inAir) sky_->Draw(vp, air);
-        scene_->DrawMeshes(vp, inAir, cam->cullingMask);
+        scene_->DrawMeshes(vp, cam == main, cam->cullingMask);
         if (cam == main) scene_->DrawBillboards(lists.billboards, vp);
         glDisable(GL_SCISSOR_TEST);
     }

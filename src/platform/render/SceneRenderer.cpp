@@ -469,7 +469,7 @@ void SceneRenderer::DrawLayerRuns(Batch& b, size_t from, size_t to, int layerMas
     PointInstances(b, 0);
 }
 
-void SceneRenderer::DrawMeshes(const ViewProjection& vp, bool hazy, int layerMask) {
+void SceneRenderer::DrawMeshes(const ViewProjection& vp, bool mainView, int layerMask) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -488,7 +488,8 @@ void SceneRenderer::DrawMeshes(const ViewProjection& vp, bool hazy, int layerMas
     SetVec3(meshProgram_, "u_cameraPosition", vec3(glm::inverse(vp.view)[3]));
     SetVec3(meshProgram_, "u_fogColor", air_.horizon);
     SetVec3(meshProgram_, "u_fogRange",
-            vec3(air_.fogStart, air_.fogEnd, hazy && air_.sky ? air_.fogMax : 0.0f));
+            vec3(air_.fogStart, air_.fogEnd, mainView && air_.sky ? air_.fogMax : 0.0f));
+    glUniform1f(glGetUniformLocation(meshProgram_, "u_detail"), mainView ? 1.0f : 0.0f);
     glUniform1f(glGetUniformLocation(meshProgram_, "u_shadowsOn"), shadowsOn_ ? 1.0f : 0.0f);
     glUniform1f(glGetUniformLocation(meshProgram_, "u_texel"), 1.0f / static_cast<float>(shadowMapSize));
     glActiveTexture(GL_TEXTURE0);

@@ -34,9 +34,10 @@ public:
     void Collect(Scene& scene);
     // Once per frame after Collect: the shadow map around what `focus` sees.
     void RenderShadows(const ViewProjection& focus);
-    // Into the bound framebuffer and viewport, which the caller has cleared; `hazy` views fade into the
-    // atmosphere's fog. Only objects on the layers set in `layerMask` (a camera's culling mask) are drawn.
-    void DrawMeshes(const ViewProjection& vp, bool hazy = false, int layerMask = -1);
+    // Into the bound framebuffer and viewport, which the caller has cleared. The main view fades into the
+    // atmosphere's fog and shows the ground's detail; other views (the map) draw plain. Only objects on the
+    // layers set in `layerMask` (a camera's culling mask) are drawn.
+    void DrawMeshes(const ViewProjection& vp, bool mainView = false, int layerMask = -1);
     void DrawBillboards(const std::vector<Billboard>& billboards, const ViewProjection& vp);
 
     int meshCount() const { return meshCount_; }

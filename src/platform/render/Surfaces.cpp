@@ -17,6 +17,7 @@ const char* kSurface = R"(
 uniform vec3 u_cameraPosition;
 uniform vec3 u_fogColor;
 uniform vec3 u_fogRange;  // start, end, strength (0: no haze in this view)
+uniform float u_detail;   // 0 in the map view: plain ground keeps its icons and dots legible
 float Hash(vec2 p) {
     p = fract(p * vec2(123.34, 456.21));
     p += dot(p, p + 45.32);
@@ -97,7 +98,7 @@ float MarkIcon(float kind, vec2 p) {
     return d;
 }
 vec4 Surface(vec4 color, float pattern, vec3 world, vec3 local, vec3 halfSize, vec3 n) {
-    if (pattern < 0.5) return color;
+    if (pattern < 0.5 || (pattern < 2.5 && u_detail < 0.5)) return color;
     if (pattern < 1.5) return vec4(n.y > 0.5 ? GrassSurface(color.rgb, world.xz) : color.rgb * 0.8, color.a);
     if (pattern < 2.5) {
         float e = halfSize.x < halfSize.z ? abs(local.x) - halfSize.x : abs(local.z) - halfSize.z;
@@ -106,13 +107,14 @@ vec4 Surface(vec4 color, float pattern, vec3 world, vec3 local, vec3 halfSize, v
     if (pattern < 3.5) return vec4(PalisadeSurface(color.rgb, local, halfSize, n), color.a);
     // Floor marks: a bright rim and the icon, over a faint fill; the shape's sides stay clear.
     if (n.y < 0.5) return vec4(0.0);
-    float radius = max(min(halfSize.x, halfSize.z), 0.01);
-    vec2 p = local.xz / radius;
-    float r = length(p);
-    float rim = smoothstep(0.74, 0.78, r) * (1.0 - smoothstep(0.95, 0.99, r));
+    // The rim follows the shape (a long pay zone has an oval one); the icon keeps its proportions.
+    float r = length(local.xz / max(halfSize.xz, vec2(0.01)));
+    vec2 p = local.xz / max(min(halfSize.x, halfSize.z), 0.01);
+    float rim = smoothstep(0.72, 0.76, r) * (1.0 - smoothstep(0.92, 0.95, r));
+    float edge = smoothstep(0.92, 0.95, r) * (1.0 - smoothstep(0.98, 1.0, r));  // dark, for grass of any hue
     float icon = 1.0 - smoothstep(-0.01, 0.02, MarkIcon(pattern, p / 0.7));
-    float a = max(max(rim, icon), 0.3 * (1.0 - smoothstep(0.95, 0.99, r)));
-    vec3 rgb = mix(color.rgb, vec3(1.0), icon * 0.55);
+    float a = max(max(max(rim, icon), 0.7 * edge), 0.35 * (1.0 - smoothstep(0.95, 0.99, r)));
+    vec3 rgb = mix(mix(color.rgb, vec3(1.0), 0.25 * rim + 0.6 * icon), color.rgb * 0.3, edge);
     return vec4(rgb, color.a * a);
 }
 vec3 Haze(vec3 color, vec3 world) {
