@@ -14,6 +14,7 @@
 #include "platform/LevelFiles.h"
 #include "platform/MeshRenderer.h"
 #include "platform/Scene.h"
+#include "presentation/EolController.h"
 
 namespace camp::test {
 namespace {
@@ -129,7 +130,8 @@ TEST_F(SceneryTest, ABandThatCannotScatterNamesTheFieldAndKeepsItsLastScattering
 }
 
 // The shipped level: its bands' scattering is stored with it, stands on the ground, and none of it is on
-// the path or in a camp (with a margin for the walls and the trees' crowns), wherever the level puts them.
+// the path, in a camp or at the finish (with a margin for the walls and the trees' crowns), wherever the
+// level puts them.
 TEST(ShippedSceneryTest, TheStoredScatteringKeepsThePathAndTheCampsClear) {
     RegisterGameComponents();
     Engine engine(CAMP_LEVELS_DIR, 1);
@@ -148,10 +150,12 @@ TEST(ShippedSceneryTest, TheStoredScatteringKeepsThePathAndTheCampsClear) {
     for (GameObject* o : staged.scene->objects()) {
         if (o->GetComponent<CampController>())
             if (auto* box = o->GetComponent<BoxCollider>()) keepOut.push_back(around(*o, box->size, 2.5f));
+        if (o->GetComponent<EolController>())
+            if (auto* box = o->GetComponent<BoxCollider>()) keepOut.push_back(around(*o, box->size, 2.5f));
         if (o->name == "Path") keepOut.push_back(around(*o, o->GetComponent<MeshRenderer>()->size, 2.5f));
         if (o->name == "Ground") ground = around(*o, o->GetComponent<MeshRenderer>()->size, 0);
     }
-    ASSERT_GE(keepOut.size(), 4u);  // three camps and the path
+    ASSERT_GE(keepOut.size(), 5u);  // three camps, the path and the finish
     ASSERT_TRUE(ground);
     int trees = 0, grass = 0;
     for (GameObject* o : staged.scene->objects()) {
