@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <string>
 
 #include "core/Simulation.h"
 #include "platform/NumberFormat.h"
@@ -23,15 +24,29 @@ int main(int argc, char** argv) {
     CLI::App app{"Runs the game without a window: a scene, a clock, a timeline of input, a trace."};
     app.add_option("--scene", opt.scene,
                    "scene to load (default: the loading scene, which goes on to the play scene)");
+    // Numbers must be finite and in range: NaN or 1e300 would give runs of no frame, one absurd frame or
+    // no end.
+    auto within = [](double lo, double hi, const std::string& range) {
+        return CLI::Validator(
+            [=](std::string& text) -> std::string {
+                char* end = nullptr;
+                double v = std::strtod(text.c_str(), &end);
+                if (text.empty() || *end != '\0' || !std::isfinite(v) || v < lo || v > hi)
+                    return "expected seconds from " + range + ", not " + text;
+                return {};
+            },
+            "SECONDS in " + range);
+    };
     app.add_option("--seconds", opt.seconds, "simulated clock time to run")
         ->required()
-        ->check(CLI::NonNegativeNumber);
+        ->check(within(0, 86400, "0 to 86400 (a day)"));
     app.add_option("--seed", opt.seed, "random seed: the same seed and timeline give the same run");
     app.add_option("--data-dir", opt.dataDir, "folder for the save file (default: the player's data folder)");
     app.add_option("--input", inputFile, "timeline of input, JSON lines such as {\"t\": 1.5, \"key\": \"M\"}")
         ->check(CLI::ExistingFile);
     app.add_option("--trace", traceFile, "write the trace (JSON lines) here instead of to standard output");
-    app.add_option("--frame-time", opt.frameTime, "seconds per frame")->check(CLI::PositiveNumber);
+    app.add_option("--frame-time", opt.frameTime, "seconds per frame")
+        ->check(within(0.0001, 1, "0.0001 to 1"));
     app.add_option("--locale", locale, "number culture for texts, e.g. de_DE (default: the process locale)");
     app.add_option("--screen", screen, "simulated screen size in pixels, WxH (default 720x1560)");
     app.add_option("--levels", opt.levelsDir, "levels folder (default: the game's own)")

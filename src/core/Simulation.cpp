@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/GameComponents.h"
 #include "core/GameManager.h"
@@ -35,7 +36,9 @@ std::vector<TimelineEntry> ParseTimeline(const std::string& text, const std::str
         nlohmann::json j;
         try {
             j = nlohmann::json::parse(line);
-        } catch (const nlohmann::json::parse_error&) {
+        } catch (const nlohmann::json::out_of_range&) {
+            throw fail("a number is beyond the range of a double");
+        } catch (const nlohmann::json::exception&) {
             throw fail("not a JSON object");
         }
         if (!j.is_object()) throw fail("not a JSON object");
@@ -77,13 +80,12 @@ std::vector<TimelineEntry> ParseTimeline(const std::string& text, const std::str
             else
                 throw fail("\"touch\" must be \"down\", \"move\" or \"up\"");
             if (j.contains("finger")) {
-                if (!j["finger"].is_number_integer() || j["finger"].get<int>() < 0 ||
-                    j["finger"].get<int>() > 9)
+                if (!j["finger"].is_number_unsigned() || j["finger"].get<std::uint64_t>() > 9)
                     throw fail("\"finger\" must be a whole number from 0 to 9");
                 e.finger = j["finger"].get<int>();
             }
             for (const char* axis : {"x", "y"}) {
-                if (!j.contains(axis) || !j[axis].is_number() || !std::isfinite(j[axis].get<double>()))
+                if (!j.contains(axis) || !j[axis].is_number() || !std::isfinite(j[axis].get<float>()))
                     throw fail(std::string("a touch needs \"") + axis + "\" in screen pixels");
             }
             e.position = {j["x"].get<float>(), j["y"].get<float>()};

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/Fields.h"
 #include "platform/Storage.h"
 
@@ -24,13 +27,46 @@ std::string Label(const Json& obj, const std::string& fallback) {
 }
 
 vec3 ReadVec3(const Json& j, const char* what) {
-    if (j.is_number()) {
-        float s = j.get<float>();
-        return {s, s, s};
+    try {
+        if (j.is_number()) {
+            float s = JsonReal<float>(j);
+            return {s, s, s};
+        }
+        const char* shape = "expected an array of 3 numbers";
+        if (!j.is_array() || j.size() != 3) throw FieldError(shape);
+        return {JsonReal<float>(j[0], shape), JsonReal<float>(j[1], shape), JsonReal<float>(j[2], shape)};
+    } catch (const FieldError& e) {
+        throw e.Within(what);
     }
-    if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
-        throw FieldError(std::string("expected an array of 3 numbers"), what);
-    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+}
+
+// Children nest this deep at most: far beyond any level, and well short of what the readers' recursion
+// can take on a small stack.
+constexpr int kMostNestedChildren = 64;
+// Arrays and objects in a file nest this deep at most (each level of children takes three).
+constexpr int kMostNestedJson = 4 * kMostNestedChildren;
+
+// The deepest nesting of arrays and objects in a JSON text, strings skipped; it stops counting past `limit`.
+int NestingDepth(const std::string& text, int limit) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) return deepest;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 }  // namespace
@@ -68,8 +104,11 @@ namespace {
 // Pass one: objects and empty components, so that references in pass two can point anywhere in the file.
 void BuildObjects(const Json& list, Transform* parent, Scene& staging, std::vector<Entry>& entries,
                   std::map<std::string, GameObject*>& ids, std::vector<GameObject*>& made,
-                  const std::string& where, const std::string& file) {
+                  const std::string& where, const std::string& file, int depth = 0) {
     if (!list.is_array()) throw LevelError(fmt::format("{}: {}: expected an array of objects", file, where));
+    if (depth > kMostNestedChildren)
+        throw LevelError(
+            fmt::format("{}: {}: children nested more than {} deep", file, where, kMostNestedChildren));
     for (size_t i = 0; i < list.size(); ++i) {
         const Json& obj = list[i];
         std::string label = Label(obj, fmt::format("{}[{}]", where, i));
@@ -102,8 +141,9 @@ void BuildObjects(const Json& list, Transform* parent, Scene& staging, std::vect
                 o->SetTag(it->get<std::string>());
             }
             if (auto it = obj.find("layer"); it != obj.end()) {
-                if (!it->is_number_integer() || it->get<int>() < 0 || it->get<int>() > 31)
-                    throw FieldError("expected a whole number from 0 to 31", "layer");
+                const char* range = "expected a whole number from 0 to 31";
+                if (!it->is_number_integer() || !it->is_number_unsigned() || it->get<std::uint64_t>() > 31)
+                    throw FieldError(range, "layer");
                 o->SetLayer(it->get<int>());
             }
             if (auto it = obj.find("active"); it != obj.end()) {
@@ -137,7 +177,8 @@ void BuildObjects(const Json& list, Transform* parent, Scene& staging, std::vect
             }
         }
         if (auto it = obj.find("children"); it != obj.end())
-            BuildObjects(*it, &o->transform, staging, entries, ids, made, label + ".children", file);
+            BuildObjects(*it, &o->transform, staging, entries, ids, made, label + ".children", file,
+                         depth + 1);
     }
 }
 
@@ -187,9 +228,13 @@ bool LevelFiles::IsPlainName(const std::string& name) {
 LevelFiles::Json LevelFiles::ReadJsonFile(const std::string& path) {
     std::optional<std::string> text = storage::ReadAll(path);
     if (!text) throw LevelError(fmt::format("{}: cannot be opened", path));
+    if (NestingDepth(*text, kMostNestedJson) > kMostNestedJson)
+        throw LevelError(
+            fmt::format("{}: arrays and objects nested more than {} deep", path, kMostNestedJson));
     try {
         return Json::parse(*text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
+        // Syntax errors, and numbers beyond the range of a double (1e309).
         throw LevelError(fmt::format("{}: not valid JSON: {}", path, e.what()));
     }
 }

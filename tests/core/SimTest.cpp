@@ -24,8 +24,8 @@ struct RunResult {
     std::string output;  // standard error and output together
 };
 
-RunResult RunSim(const std::string& args) {
-    std::string cmd = std::string(CAMP_SIM_PATH) + " " + args + " 2>&1";
+RunResult RunProgram(const std::string& program, const std::string& args) {
+    std::string cmd = program + " " + args + " 2>&1";
     RunResult r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -35,6 +35,9 @@ RunResult RunSim(const std::string& args) {
     int status = pclose(p);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+RunResult RunSim(const std::string& args) {
+    return RunProgram(CAMP_SIM_PATH, args);
 }
 
 std::string Slurp(const fs::path& p) {
@@ -206,6 +209,66 @@ TEST_F(SimTest, BadInputEndsWithAClearMessage) {
         auto r = RunSim(c.args + " --data-dir " + dir.string());
         EXPECT_NE(r.exitCode, 0) << c.args;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+    }
+}
+
+TEST_F(SimTest, NumbersOutOfRangeAndAbsurdOptionsEndWithTheDocumentedCodeAndAMessage) {
+    struct Case {
+        std::string args;
+        int exitCode;
+        std::vector<std::string> says;
+    };
+    std::ofstream(dir / "far.jsonl") << "{\"t\": 1e309, \"key\": \"M\"}\n";
+    std::ofstream(dir / "wide.jsonl") << "{\"t\": 1, \"touch\": \"down\", \"x\": 1e39, \"y\": 1}\n";
+    std::ofstream(dir / "finger.jsonl")
+        << "{\"t\": 1, \"touch\": \"down\", \"finger\": 4294967296, \"x\": 1, \"y\": 1}\n";
+    std::vector<Case> cases = {
+        {"--seconds nan", 2, {"--seconds", "nan"}},
+        {"--seconds 1e300", 2, {"--seconds"}},
+        {"--seconds 1 --frame-time nan", 2, {"--frame-time"}},
+        {"--seconds 1 --frame-time 1e300", 2, {"--frame-time"}},
+        {"--seconds 1 --frame-time 1e-50", 2, {"--frame-time"}},
+        {"--seconds 1 --input " + (dir / "far.jsonl").string(), 2, {"far.jsonl line 1", "range"}},
+        {"--seconds 1 --input " + (dir / "wide.jsonl").string(), 2, {"wide.jsonl line 1", "\"x\""}},
+        {"--seconds 1 --input " + (dir / "finger.jsonl").string(), 2, {"finger.jsonl line 1", "finger"}},
+    };
+    // Level files: each a scene of its own, read by the sim and by the level tool alike.
+    std::string deep;
+    for (int i = 0; i < 2000; ++i) deep += "{\"name\": \"n\", \"children\": [";
+    deep += "{\"name\": \"leaf\"}";
+    for (int i = 0; i < 2000; ++i) deep += "]}";
+    const std::vector<std::pair<std::string, std::vector<std::string>>> levels = {
+        {"{\"objects\": [{\"id\": \"a\", \"position\": [0, 1e309, 0]}]}", {"not valid JSON"}},
+        {"{\"objects\": [{\"id\": \"a\", \"position\": [0, 1e39, 0]}]}",
+         {"object 'a'", "'position'", "range"}},
+        {"{\"objects\": [{\"id\": \"a\", \"layer\": 4294967298}]}", {"object 'a'", "'layer'", "0 to 31"}},
+        {"{\"objects\": [{\"id\": \"lm\", \"components\": [{\"type\": \"LevelManager\", "
+         "\"minutesForInvasion\": "
+         "4294967298}]}]}",
+         {"object 'lm'", "'LevelManager.minutesForInvasion'", "out of range"}},
+        {"{\"objects\": [{\"id\": \"lm\", \"components\": [{\"type\": \"LevelManager\", \"invadersAmount\": "
+         "-1e40}]}]}",
+         {"object 'lm'", "'LevelManager.invadersAmount'", "whole number"}},
+        {"{\"objects\": [" + deep + "]}", {"nested"}},
+    };
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        fs::path folder = dir / ("levels-" + std::to_string(i));
+        fs::create_directories(folder);
+        std::ofstream(folder / "scenes.json") << "{\"first\": \"Bad\", \"scenes\": {\"Bad\": \"bad.json\"}}";
+        std::ofstream(folder / "bad.json") << levels[i].first;
+        std::vector<std::string> says = levels[i].second;
+        says.insert(says.begin(), "bad.json");
+        cases.push_back({"--seconds 1 --levels " + folder.string(), 1, says});
+        auto r = RunProgram(CAMP_LEVEL_PATH, (folder / "bad.json").string() + " check");
+        EXPECT_EQ(r.exitCode, 1) << levels[i].first.substr(0, 80) << "\n" << r.output;
+        for (const std::string& s : says)
+            EXPECT_NE(r.output.find(s), std::string::npos) << s << "\n" << r.output;
+    }
+    for (const Case& c : cases) {
+        auto r = RunSim(c.args + " --data-dir " + dir.string());
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args << "\n" << r.output;
+        for (const std::string& s : c.says)
+            EXPECT_NE(r.output.find(s), std::string::npos) << c.args << " lacks " << s << "\n" << r.output;
     }
 }
 
