@@ -53,6 +53,9 @@ int main(int argc, char** argv) {
     app.add_option("--levels", levelsDir, "levels folder (default: the game's own)")
         ->check(CLI::ExistingDirectory);
     app.add_option("--data-dir", dataDir, "folder for the save file (default: the player's data folder)");
+    bool testing = false;
+    app.add_flag("--testing", testing,
+                 "turn on the developer aids: test keys, F2 and the test currency button");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -70,6 +73,7 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnStopSignal);
 
     camp::RegisterGameComponents();
+    camp::GameManager::testingRequested = testing;
     camp::Window window;
     std::string error;
     if (!window.Open(camp::WindowOptions{}, &error)) {

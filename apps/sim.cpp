@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
         ->check(within(0.0001, 1, "0.0001 to 1"));
     app.add_option("--locale", locale, "number culture for texts, e.g. de_DE (default: the process locale)");
     app.add_option("--screen", screen, "simulated screen size in pixels, WxH (default 720x1560)");
+    app.add_flag("--testing", opt.testing,
+                 "turn on the developer aids: test keys and the test currency button");
     app.add_option("--levels", opt.levelsDir, "levels folder (default: the game's own)")
         ->check(CLI::ExistingDirectory);
     app.add_option("--screenshot", screenshotArgs,

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "camps/CampController.h"
 #include "core/GameManager.h"
 #include "core/Sounds.h"
 #include "platform/NumberFormat.h"
@@ -9,6 +10,8 @@
 #include "platform/Trace.h"
 #include "player/PlayerController.h"
 #include "presentation/MainCanvas.h"
+#include "zombies/InvasionDoorController.h"
+#include "zombies/ZombieController.h"
 
 namespace camp {
 
@@ -98,6 +101,9 @@ Routine LevelManager::InvasionStarted() {
     if (invadersAmount <= 0) StartRoutine(InvasionEnded());
     co_await Wait::Seconds(1);
 
+    // Already ending (nobody to fight, or the end key): the end's banners have the screen, and the
+    // invasion's own would be left over on the exploring layout.
+    if (isEnding_) co_return;
     if (canvas && canvas->invasionStartedPanel) canvas->invasionStartedPanel->SetActive(true);
     if (canvas) MainCanvas::PlayPanelClip(canvas->objectiveInvasionPanel, "Objective New Animation");
     co_await Wait::Seconds(2);
@@ -110,8 +116,39 @@ void LevelManager::InvaderKill() {
     if (invadersAmount <= 0) StartRoutine(InvasionEnded());
 }
 
+int LevelManager::StandDownInvaders() {
+    int stood = 0;
+    for (auto& camp : campAreas) {
+        if (!camp) continue;
+        for (auto& door : camp->invasionDoors) {
+            if (!door) continue;
+            for (auto& ref : door->zombiesSpawned) {
+                ZombieController* z = ref.Get();
+                if (!z || !z->isAlive || !z->gameObject().activeInHierarchy()) continue;
+                z->gameObject().SetActive(false);
+                ++stood;
+            }
+        }
+    }
+    return stood;
+}
+
 Routine LevelManager::InvasionEnded() {
+    // One end at a time: a second request (the end key again, a kill during the end) changes nothing.
+    if (isEnding_) co_return;
+    isEnding_ = true;
+    struct Ended {
+        bool& flag;
+        ~Ended() { flag = false; }  // also when the routine is stopped
+    } ended{isEnding_};
+    // Ended early (the developer key): the invaders still standing leave and are taken off the count, or
+    // the next invasion would start with them counted and could never end.
     MainCanvas* canvas = MainCanvas::instance;
+    if (invadersAmount > 0) {
+        StandDownInvaders();
+        invadersAmount = 0;
+        if (canvas) canvas->CheckInvasionUi(true, invadersAmount);
+    }
     if (canvas) MainCanvas::PlayPanelClip(canvas->objectiveInvasionPanel, "Objective Complete Animation");
     if (canvas && canvas->invasionEndedPanel) canvas->invasionEndedPanel->SetActive(true);
     co_await Wait::Seconds(2);

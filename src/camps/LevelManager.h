@@ -62,6 +62,9 @@ private:
     Routine ResetZombieAreas();
     void WriteClock();
     RoutineId timerRoutine_ = 0;  // the countdown's current tick
+    bool isEnding_ = false;       // an invasion-end routine is running
+    // Deactivates the invaders still alive; answers how many.
+    int StandDownInvaders();
 };
 
 }  // namespace camp

@@ -18,6 +18,7 @@
 namespace camp {
 
 GameManager* GameManager::instance = nullptr;
+bool GameManager::testingRequested = false;
 
 GameManager::~GameManager() {
     if (instance == this) instance = nullptr;
@@ -37,8 +38,15 @@ void GameManager::OnCreate() {
     gameObject().scene().DontDestroyOnLoad(&gameObject());
     if (!instance) {
         instance = this;
+        if (testingRequested) isTesting = true;
     } else {
         duplicate_ = true;
+        // The reloaded scene's icons are the ones on screen now: the live manager takes them over, as the
+        // buttons bound to this copy reach the live one (see Button).
+        instance->soundToggles = soundToggles;
+        instance->hapticsToggles = hapticsToggles;
+        instance->SetIsSoundOn(instance->isSoundOn);
+        instance->SetIsHapticOn(instance->isHapticOn);
         gameObject().scene().Destroy(&gameObject());
     }
     SetScreenResolution(targetResolution);
@@ -51,6 +59,8 @@ void GameManager::OnStart() {
 
 void GameManager::OnFrame() {
     if (duplicate_) return;
+    // While testing, W and D are test keys and only the arrow keys steer.
+    Input::Current().SetLetterKeysSteer(!isTesting);
     Testing();
 }
 

@@ -13,6 +13,8 @@ namespace camp {
 class GameManager : public Component {
 public:
     static GameManager* instance;
+    // `--testing`: the developer aids are on whatever the scene says (the shipped level has them off).
+    static bool testingRequested;
     ~GameManager() override;
 
     // Developer aids

@@ -128,6 +128,7 @@ Simulation::Simulation(SimOptions options) : options_(std::move(options)) {
     if (options_.levelsDir.empty()) options_.levelsDir = CAMP_LEVELS_DIR;
     if (!options_.dataDir.empty()) storage::SetDataDirOverride(options_.dataDir);
     RegisterGameComponents();
+    GameManager::testingRequested = options_.testing;
     Screen::SetSize(options_.screenWidth, options_.screenHeight);
     engine_ = std::make_unique<Engine>(options_.levelsDir, options_.seed);
     engine_->fixedFrameTime = static_cast<float>(options_.frameTime);
@@ -142,6 +143,7 @@ Simulation::Simulation(SimOptions options) : options_(std::move(options)) {
 }
 
 Simulation::~Simulation() {
+    GameManager::testingRequested = false;
     Trace::SetSink(nullptr);
     modules_.reset();
     engine_.reset();

@@ -27,6 +27,7 @@ struct SimOptions {
     std::string dataDir;  // empty: the platform's data folder
     double frameTime = 1.0 / 60.0;
     int screenWidth = 720, screenHeight = 1560;
+    bool testing = false;  // the developer aids on, whatever the scene says
 };
 
 // Input timeline entries, from JSON lines:

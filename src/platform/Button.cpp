@@ -12,9 +12,12 @@ void Button::Click() {
         GameObject* target = b.target.Get();
         const ComponentType* type = ComponentType::Find(b.component);
         Component* c = nullptr;
-        if (target && type)
+        if (target && type && !target->isDestroyed())
             for (auto& comp : target->components())
                 if (&comp->type() == type) c = comp.get();
+        // Bound to a copy of a single manager that a reload brought and that removed itself: the live
+        // instance takes the call.
+        if (!c && type && type->liveInstance) c = type->liveInstance();
         const std::function<void(Component&)>* op = nullptr;
         if (type)
             if (auto it = type->operations.find(b.operation); it != type->operations.end()) op = &it->second;

@@ -32,7 +32,8 @@ public:
 
     bool isPressed() const { return pressed_; }
     // Calls every binding in order; a binding whose target, component or operation is missing is skipped
-    // with a warning naming it.
+    // with a warning naming it, except that a type with one live instance takes the calls bound to a
+    // removed copy of it.
     void Click();
 
     static void Describe(Fields<Button>& f) {

@@ -31,6 +31,9 @@ struct ComponentType {
     // Per-frame hooks (bits by FrameHook) this kind turned out not to have: learnt on the first call of
     // one, so the scene's passes skip the kind from then on.
     mutable std::uint8_t lacksHooks = 0;
+    // For a type with one live instance (a static `instance`): that instance, or null. A manager that
+    // survives scene reloads removes the copy each reload brings, and bindings to the copy reach it here.
+    std::function<Component*()> liveInstance;
 
     // The registered type of T. Types not registered by name get one made on first use, named by the
     // compiler, so code-made components still work (they just cannot appear in level files).

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -656,6 +657,10 @@ const ComponentType& RegisterComponent(const std::string& name) {
         Operations<T> ops{t};
         T::Operations(ops);
     }
+    if constexpr (requires {
+                      { T::instance } -> std::convertible_to<T*>;
+                  })
+        t.liveInstance = [] { return static_cast<Component*>(T::instance); };
     return ComponentType::Add(std::move(t));
 }
 

@@ -90,6 +90,11 @@ public:
     void WriteControl(std::string_view path, vec2 value);
     vec2 ReadControl(std::string_view path) const;
 
+    // Whether W, A, S and D steer beside the arrow keys. Developer builds turn it off so that each test
+    // key means one thing.
+    void SetLetterKeysSteer(bool on) { letterKeysSteer_ = on; }
+    bool letterKeysSteer() const { return letterKeysSteer_; }
+
     // Called by the engine at the start of each frame.
     void BeginFrame();
 
@@ -106,6 +111,7 @@ private:
     vec2 pointer_{0, 0};
     TouchTracker touches_;
     std::map<std::string, vec2, std::less<>> controls_;
+    bool letterKeysSteer_ = true;
 };
 
 // Registers the input and UI components by name for level files: PlayerInput, RectTransform, Canvas,

@@ -26,10 +26,12 @@ bool InputControls::IsValidPath(std::string_view path) {
 namespace {
 
 vec2 KeyboardMove(const Input& in) {
-    auto axis = [&](const char* plusA, const char* plusB, const char* minusA, const char* minusB) {
+    const bool letters = in.letterKeysSteer();
+    auto axis = [&](const char* plusLetter, const char* plusArrow, const char* minusLetter,
+                    const char* minusArrow) {
         float v = 0;
-        if (in.GetKey(plusA) || in.GetKey(plusB)) v += 1;
-        if (in.GetKey(minusA) || in.GetKey(minusB)) v -= 1;
+        if ((letters && in.GetKey(plusLetter)) || in.GetKey(plusArrow)) v += 1;
+        if ((letters && in.GetKey(minusLetter)) || in.GetKey(minusArrow)) v -= 1;
         return v;
     };
     vec2 v(axis("D", "Right", "A", "Left"), axis("W", "Up", "S", "Down"));

@@ -54,6 +54,46 @@ TEST_F(InvasionCycleTest, AnInvasionWithNoInvaderEndsAndTheCountdownComesBack) {
     EXPECT_TRUE(MainCanvas::instance->invasionTimerPanel->activeSelf());
 }
 
+TEST_F(InvasionCycleTest, AnInvasionWithNoInvaderLeavesNoInvasionBannerBehind) {
+    lm->StartInvasion();
+    GameObject* started = MainCanvas::instance->invasionStartedPanel.Get();
+    GameObject* ended = MainCanvas::instance->invasionEndedPanel.Get();
+    ASSERT_TRUE(started && ended);
+    for (double t : {1.5, 2.5, 3.5, 5.0, 8.0}) {
+        RunTo(t);
+        EXPECT_FALSE(started->activeSelf()) << t;  // the end's banner has the screen
+        EXPECT_EQ(ended->activeSelf(), t < 3) << t;
+    }
+    EXPECT_EQ(Count("invasionEnded"), 1);
+}
+
+TEST_F(InvasionCycleTest, TheEndKeyTakesTheStandingInvadersOffTheCountAndEndsOnce) {
+    GameManager::instance->isTesting = true;
+    engine->RunFrames(1);    // the level's countdown has started
+    lm->invadersAmount = 3;  // as if the doors had enabled three invaders
+    lm->StartInvasion();
+    RunTo(1.5);
+    ASSERT_TRUE(PlayerController::instance->isInvaded);
+    for (int press = 0; press < 2; ++press) {  // twice during one end
+        engine->input().TapKey("Space");
+        engine->RunFrames(2);
+    }
+    EXPECT_EQ(lm->invadersAmount, 0);
+    RunTo(6);
+    EXPECT_EQ(Count("invasionEnded"), 1);
+    EXPECT_EQ(State(), PlayingState::Exploring);
+    // One countdown: four seconds later the clock has gone down by four seconds, not eight.
+    const int before = lm->timeMinute * 60 + lm->timeSeconds;
+    RunTo(10);
+    const int gone = before - (lm->timeMinute * 60 + lm->timeSeconds);
+    EXPECT_GE(gone, 3);
+    EXPECT_LE(gone, 5);
+    // The next invasion, with nobody to fight, ends by itself.
+    lm->StartInvasion();
+    RunTo(14.5);
+    EXPECT_EQ(Count("invasionEnded"), 2);
+}
+
 TEST_F(InvasionCycleTest, TheLastKillEndsTheInvasionThreeSecondsLater) {
     lm->minutesForInvasion = 0;
     lm->secondsForInvasion = 3;

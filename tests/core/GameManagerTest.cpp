@@ -1,7 +1,9 @@
 // The game manager: resolution, the properties' side effects, test keys, restart and the overlay text.
 #include "camps/LevelManager.h"
 #include "core/GameFixture.h"
+#include "platform/EventSystem.h"
 #include "platform/Gui.h"
+#include "platform/InputActions.h"
 #include "platform/NumberFormat.h"
 #include "presentation/MainCanvas.h"
 
@@ -110,6 +112,69 @@ TEST_F(GameManagerTest, RestartReloadsTheSceneAndKeepsTheManagersAndRecord) {
     // Exactly one manager of each kind: the reloaded copies removed themselves.
     EXPECT_EQ(engine->scene().FindObjectsOfType<GameManager>().size(), 1u);
     EXPECT_EQ(engine->scene().FindObjectsOfType<SaveManager>().size(), 1u);
+}
+
+// The shipped play scene: its sound and haptics buttons are bound to the scene's own game manager,
+// which a restart's reload replaces with the one that survives.
+TEST(GameManagerRestart, ButtonsAndIconsWorkAfterAnyNumberOfRestarts) {
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("camp-restart-" + std::to_string(::getpid()))).string();
+    std::filesystem::remove_all(dir);
+    SimOptions options;
+    options.scene = "Battle Scene";
+    options.dataDir = dir;
+    {
+        Simulation sim(options);
+        sim.Start();
+        sim.Run(1);
+        for (int restart = 0; restart <= 2; ++restart) {
+            GameManager* gm = GameManager::instance;
+            for (int press = 0; press < 2; ++press) {
+                const bool sound = gm->isSoundOn, haptics = gm->isHapticOn;
+                ASSERT_TRUE(EventSystem::Tap(sim.engine(), "Sound Button")) << restart;
+                ASSERT_TRUE(EventSystem::Tap(sim.engine(), "Haptics Button")) << restart;
+                sim.Run(0.1);
+                EXPECT_NE(gm->isSoundOn, sound) << "restart " << restart;
+                EXPECT_NE(gm->isHapticOn, haptics) << "restart " << restart;
+                // The icons on screen are this scene's and show the switches.
+                for (auto* toggles : {&gm->soundToggles, &gm->hapticsToggles}) {
+                    const bool on = toggles == &gm->soundToggles ? gm->isSoundOn : gm->isHapticOn;
+                    ASSERT_EQ(toggles->size(), 2u);
+                    ASSERT_TRUE((*toggles)[0] && (*toggles)[1]) << "restart " << restart;
+                    EXPECT_EQ((*toggles)[0]->activeSelf(), on) << "restart " << restart;
+                    EXPECT_EQ((*toggles)[1]->activeSelf(), !on) << "restart " << restart;
+                }
+            }
+            gm->RestartFunction();
+            sim.Run(1);
+            ASSERT_EQ(GameManager::instance, gm);
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(GameManagerTest, WhileTestingOnlyTheArrowKeysSteer) {
+    LoadBattle();
+    engine->RunFrames(1);
+    InputAction move;
+    move.bindings = {std::string(KeyboardMovePath)};
+    struct Case {
+        bool testing;
+        const char* key;
+        vec2 steers;
+    };
+    const Case cases[] = {
+        {true, "D", {0, 0}},  {true, "W", {0, 0}},  {true, "Right", {1, 0}},  {true, "Up", {0, 1}},
+        {false, "D", {1, 0}}, {false, "W", {0, 1}}, {false, "Left", {-1, 0}},
+    };
+    for (const Case& c : cases) {
+        GameManager::instance->isTesting = c.testing;
+        engine->input().PressKey(c.key);
+        engine->RunFrames(1);
+        EXPECT_EQ(move.ReadValue(engine->input()), c.steers) << c.key << " testing " << c.testing;
+        engine->input().ReleaseKey(c.key);
+        engine->RunFrames(1);
+    }
 }
 
 TEST_F(GameManagerTest, PauseStopsGameTimeAndInput) {

@@ -64,7 +64,7 @@ TEST_F(SimTest, SameSeedAndTimelineGiveTheSameTraceAndSave) {
     for (const char* run : {"a", "b"}) {
         fs::create_directories(dir / run);
         auto r =
-            RunSim("--seconds 4 --seed 9 --data-dir " + (dir / run).string() + " --input " +
+            RunSim("--seconds 4 --seed 9 --testing --data-dir " + (dir / run).string() + " --input " +
                    (dir / "timeline.jsonl").string() + " --trace " + (dir / run / "trace.jsonl").string());
         ASSERT_EQ(r.exitCode, 0) << r.output;
     }
@@ -113,22 +113,41 @@ TEST_F(SimTest, AFingerDraggedRightWalksTheSurvivorAlongXAndReleasingStopsIt) {
 TEST_F(SimTest, TheRunEndsAsANormalQuitWithEverythingSaved) {
     std::ofstream(dir / "money.jsonl")
         << "{\"t\": 1.5, \"key\": \"M\"}\n";  // +1000, which saves nothing itself
-    auto r = RunSim("--scene \"Battle Scene\" --seconds 3 --data-dir " + dir.string() + " --input " +
-                    (dir / "money.jsonl").string() + " --trace " + (dir / "trace.jsonl").string());
+    auto r =
+        RunSim("--scene \"Battle Scene\" --seconds 3 --testing --data-dir " + dir.string() + " --input " +
+               (dir / "money.jsonl").string() + " --trace " + (dir / "trace.jsonl").string());
     ASSERT_EQ(r.exitCode, 0) << r.output;
     auto save = savefile::Read(Slurp(dir / "player.save"));
     ASSERT_TRUE(save.data) << save.error;
     EXPECT_EQ(save.data->playerSaveData->currency, 1000);
 }
 
+TEST_F(SimTest, TheShippedLevelHasTheTestControlsOffUnlessAskedFor) {
+    std::ofstream(dir / "keys.jsonl") << "{\"t\": 1, \"key\": \"M\"}\n{\"t\": 1.5, \"key\": \"D\"}\n";
+    for (bool testing : {false, true}) {
+        fs::remove_all(dir / "run");
+        fs::create_directories(dir / "run");
+        auto r = RunSim(std::string("--scene \"Battle Scene\" --seconds 3 ") + (testing ? "--testing " : "") +
+                        "--data-dir " + (dir / "run").string() + " --input " + (dir / "keys.jsonl").string() +
+                        " --trace " + (dir / "run" / "trace.jsonl").string());
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::string trace = Slurp(dir / "run" / "trace.jsonl");
+        EXPECT_EQ(trace.find("\"event\":\"testKey\"") != std::string::npos, testing) << testing;
+        EXPECT_EQ(trace.find("\"event\":\"playerHit\"") != std::string::npos, testing) << testing;
+        auto save = savefile::Read(Slurp(dir / "run" / "player.save"));
+        ASSERT_TRUE(save.data) << save.error;
+        EXPECT_EQ(save.data->playerSaveData->currency, testing ? 1000 : 0) << testing;
+    }
+}
+
 // The play scene as shipped, driven by scripted timelines (tests/fixtures/timelines).
 class PlaySceneRun : public SimTest {
 protected:
     std::vector<nlohmann::json> Run(const std::string& timeline, double seconds) {
-        auto r =
-            RunSim("--scene \"Battle Scene\" --seconds " + std::to_string(seconds) + " --seed 3 --data-dir " +
-                   dir.string() + " --input " + std::string(CAMP_FIXTURES_DIR) + "/timelines/" + timeline +
-                   " --trace " + (dir / "trace.jsonl").string());
+        auto r = RunSim("--scene \"Battle Scene\" --seconds " + std::to_string(seconds) +
+                        " --seed 3 --testing --data-dir " + dir.string() + " --input " +
+                        std::string(CAMP_FIXTURES_DIR) + "/timelines/" + timeline + " --trace " +
+                        (dir / "trace.jsonl").string());
         EXPECT_EQ(r.exitCode, 0) << r.output;
         std::vector<nlohmann::json> lines;
         std::ifstream in(dir / "trace.jsonl");
