@@ -297,6 +297,7 @@ TEST_F(UiDrawTest, AClipPosesElementsAndLeavesThemInItsEndPose) {
         {"Banner", "scale", {{0, vec4(0)}, {0.5f, vec4(1)}}},
         {"Banner/Star", "visible", {{0, vec4(0)}, {0.25f, vec4(1)}}},
         {"Banner/Star", "color", {{0, vec4(1, 1, 1, 0)}, {0.5f, vec4(1, 1, 1, 1)}}},
+        {"Banner/Star", "position", {{0, vec4(0)}, {0.5f, vec4(0, 60, 0, 0)}}},  // rises from its anchor
         {"", "color", {{0, vec4(1)}}},             // no Image or Text there: warned, skipped
         {"Banner/Nope", "scale", {{0, vec4(0)}}},  // no such object: warned, skipped
         {"Banner", "spin", {{0, vec4(0)}}},        // no such property: warned, skipped
@@ -315,6 +316,7 @@ TEST_F(UiDrawTest, AClipPosesElementsAndLeavesThemInItsEndPose) {
     engine.RunFrames(1);
     EXPECT_TRUE(star->gameObject().activeSelf());
     EXPECT_NEAR(label->color.w, 0.4f, 1e-4f);
+    EXPECT_NEAR(star->anchoredPosition().y, 24, 1e-3f);
     engine.RunFrames(2);
     EXPECT_NEAR(banner->transform().localScale().x, 0.8f, 1e-4f);
 
@@ -323,6 +325,7 @@ TEST_F(UiDrawTest, AClipPosesElementsAndLeavesThemInItsEndPose) {
     EXPECT_FALSE(player->isPlaying());
     EXPECT_FLOAT_EQ(banner->transform().localScale().x, 1);
     EXPECT_FLOAT_EQ(label->color.w, 1);
+    EXPECT_NEAR(star->anchoredPosition().y, 60, 1e-3f);
     std::vector<UiDrawCommand> list = Draw();
     ASSERT_EQ(list.size(), 2u);
     ExpectNear(list[0].size, {600, 100});
