@@ -1,8 +1,10 @@
 #include "presentation/CameraHolder.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/GameManager.h"
+#include "platform/Screen.h"
 #include "platform/Time.h"
 #include "player/PlayerController.h"
 
@@ -17,6 +19,15 @@ CameraHolder::~CameraHolder() {
 void CameraHolder::OnCreate() {
     instance = this;
     if (!mainCamera) mainCamera = Camera::main();
+}
+
+float CameraHolder::LyingFieldOfView(float fieldOfView, int width, int height) {
+    if (width <= height || width <= 0 || height <= 0) return fieldOfView;
+    // The framings are made for a phone held upright. Held sideways, the screen's height spans what the
+    // upright screen showed across, so the survivor keeps its size and the view grows sideways.
+    float half = glm::radians(fieldOfView) * 0.5f;
+    return glm::degrees(2 *
+                        std::atan(std::tan(half) * static_cast<float>(height) / static_cast<float>(width)));
 }
 
 void CameraHolder::CameraMovement() {
@@ -44,7 +55,8 @@ void CameraHolder::CameraMovement() {
     vec3 target = state->rotationSteps[k];
     for (int i = 0; i < 3; ++i) e[i] += math::DeltaAngle(e[i], target[i]) * s;
     cam.SetLocalEulerAngles(e);
-    mainCamera->fieldOfView += (state->fieldOfViewSteps[k] - mainCamera->fieldOfView) * s;
+    float fov = LyingFieldOfView(state->fieldOfViewSteps[k], Screen::width(), Screen::height());
+    mainCamera->fieldOfView += (fov - mainCamera->fieldOfView) * s;
 }
 
 }  // namespace camp

@@ -41,6 +41,8 @@ public:
     CameraTransformStates invadedTransformState;
 
     void CameraMovement();
+    // The field of view a step asks for, narrowed on a screen lying sideways (wider than tall).
+    static float LyingFieldOfView(float fieldOfView, int width, int height);
 
     static void Describe(Fields<CameraHolder>& f) {
         f("mainCamera", &CameraHolder::mainCamera)("isFollowing", &CameraHolder::isFollowing)(

@@ -12,7 +12,7 @@ class HudWarnings : public Component {
 public:
     vec4 warningColor{0.878f, 0.271f, 0.227f, 1};
     float pulsesPerSecond = 2;
-    float pulseScale = 0.18f;          // how much larger a text grows at the top of a pulse
+    float pulseScale = 0.12f;          // how much larger a text grows at the top of a pulse
     int countdownWarningSeconds = 10;  // the countdown pulses from this many seconds left
 
     static void Describe(Fields<HudWarnings>& f) {

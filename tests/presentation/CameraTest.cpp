@@ -58,6 +58,14 @@ TEST_F(CameraTest, TheCameraEasesTheShortWayTowardItsStep) {
     EXPECT_NEAR(rig->mainCamera->fieldOfView, 70, 1e-4);
 }
 
+TEST_F(CameraTest, HeldSidewaysTheViewSpansUpTheScreenWhatItSpannedAcrossUpright) {
+    EXPECT_EQ(CameraHolder::LyingFieldOfView(55, 720, 1560), 55);
+    float lying = CameraHolder::LyingFieldOfView(55, 1560, 720);
+    // Upright, the width shows tan(27.5°) × 720 / 1560 of the depth; sideways the height shows the same.
+    EXPECT_NEAR(std::tan(glm::radians(lying / 2)), std::tan(glm::radians(27.5f)) * 720 / 1560, 1e-5);
+    EXPECT_EQ(CameraHolder::LyingFieldOfView(55, 0, 0), 55);
+}
+
 TEST_F(CameraTest, TheMapCameraFollowsWithinItsBounds) {
     GameObject* map = engine->scene().Find("Map Camera");
     PlacePlayer({3, 2, -4});
