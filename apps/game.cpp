@@ -15,6 +15,7 @@
 #include "core/SaveManager.h"
 #include "core/Simulation.h"
 #include "platform/Haptics.h"
+#include "platform/NumberFormat.h"
 #include "platform/Screen.h"
 #include "platform/Sound.h"
 #include "platform/Storage.h"
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
     app.add_option("--levels", levelsDir, "levels folder (default: the game's own)")
         ->check(CLI::ExistingDirectory);
     app.add_option("--data-dir", dataDir, "folder for the save file (default: the player's data folder)");
+    std::string locale;
+    app.add_option("--locale", locale,
+                   "number culture for texts, e.g. de_DE (default: LC_ALL, LC_NUMERIC or LANG)");
     bool testing = false;
     app.add_flag("--testing", testing,
                  "turn on the developer aids: test keys, F2 and the test currency button");
@@ -62,6 +66,12 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 2;
     }
 
+    try {
+        camp::NumberCulture::SetCurrent(camp::NumberCulture::ForPlayer(locale));
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "game: --locale: " << e.what() << "\n";
+        return 2;
+    }
     std::string why;
     if (!camp::Window::DisplayAvailable(&why)) {
         std::cerr << "game: no display to open a window on (" << why

@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -62,9 +61,8 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 2;
     }
 
-    std::setlocale(LC_NUMERIC, "");
     try {
-        if (!locale.empty()) camp::NumberCulture::SetCurrent(camp::NumberCulture::FromName(locale));
+        camp::NumberCulture::SetCurrent(camp::NumberCulture::ForPlayer(locale));
     } catch (const std::invalid_argument& e) {
         std::cerr << "sim: --locale: " << e.what() << "\n";
         return 2;

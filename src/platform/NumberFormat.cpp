@@ -8,6 +8,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -129,6 +130,23 @@ NumberCulture NumberCulture::FromName(std::string_view localeName) {
     }
     throw std::invalid_argument("unknown locale \"" + std::string(localeName) +
                                 "\": expected a locale name such as de_DE, en_US or C");
+}
+
+NumberCulture NumberCulture::FromEnvironment() {
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value) continue;
+        try {
+            return FromName(value);
+        } catch (const std::invalid_argument&) {
+            return Invariant();  // the first one set decides, as for the C library
+        }
+    }
+    return Invariant();
+}
+
+NumberCulture NumberCulture::ForPlayer(std::string_view localeOption) {
+    return localeOption.empty() ? FromEnvironment() : FromName(localeOption);
 }
 
 NumberCulture NumberCulture::Current() {

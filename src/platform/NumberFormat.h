@@ -26,6 +26,13 @@ public:
     // and slim images install almost none, so a built-in table of languages answers for the rest. Throws
     // std::invalid_argument naming the locale when neither knows it.
     static NumberCulture FromName(std::string_view localeName);
+    // The player's culture as the environment names it (LC_ALL, else LC_NUMERIC, else LANG, as the C
+    // library reads them), whether or not that locale is installed; the invariant culture when none is
+    // named or the name is unknown. The process locale is left as it is, so reading numbers is unaffected.
+    static NumberCulture FromEnvironment();
+    // What the apps use: `--locale NAME` when given (an unknown name throws as FromName does), else the
+    // environment's.
+    static NumberCulture ForPlayer(std::string_view localeOption);
 
     // The culture every text uses: the one set by SetCurrent, else the process locale, read at each call so
     // a later setlocale is followed.

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -128,6 +130,48 @@ TEST_F(NumberCultureTest, CurrentFollowsTheProcessLocaleUntilOverridden) {
     EXPECT_EQ(FormatFixed(2.25, 1), "2,3");
     NumberCulture::FollowProcessLocale();
     EXPECT_EQ(NumberCulture::Current(), NumberCulture::FromProcessLocale());
+}
+
+TEST(NumberCultureEnvironment, TheEnvironmentNamesTheCultureWhetherOrNotItIsInstalled) {
+    const char* names[] = {"LC_ALL", "LC_NUMERIC", "LANG"};
+    std::map<std::string, std::string> saved;
+    for (const char* n : names)
+        if (const char* v = std::getenv(n)) saved[n] = v;
+    struct Case {
+        const char* all;
+        const char* numeric;
+        const char* lang;
+        const char* separator;
+    };
+    const Case cases[] = {
+        {"de_DE.UTF-8", "", "", ","},
+        {"", "fr_FR", "en_US.UTF-8", ","},
+        {"", "", "pt_BR.UTF-8", ","},
+        {"", "", "en_US.UTF-8", "."},
+        {"C", "de_DE", "", "."},
+        {"xx_NOWHERE", "de_DE", "", "."},
+        {"", "", "", "."},
+    };
+    for (const Case& c : cases) {
+        for (auto [n, v] : {std::pair{names[0], c.all}, {names[1], c.numeric}, {names[2], c.lang}}) {
+            if (*v)
+                ::setenv(n, v, 1);
+            else
+                ::unsetenv(n);
+        }
+        EXPECT_EQ(NumberCulture::FromEnvironment().DecimalSeparator(), c.separator)
+            << c.all << "|" << c.numeric << "|" << c.lang;
+        EXPECT_EQ(NumberCulture::ForPlayer("").DecimalSeparator(), c.separator);
+        EXPECT_EQ(NumberCulture::ForPlayer("de_DE").DecimalSeparator(), ",");  // the option wins
+    }
+    for (const char* n : names) {
+        auto it = saved.find(n);
+        if (it != saved.end())
+            ::setenv(n, it->second.c_str(), 1);
+        else
+            ::unsetenv(n);
+    }
+    EXPECT_THROW(NumberCulture::ForPlayer("xx_NOWHERE"), std::invalid_argument);
 }
 
 }  // namespace
