@@ -5,10 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "BattleScene.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/MeshRenderer.h"
 #include "platform/Screen.h"
+#include "platform/render/RenderModule.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 
@@ -80,5 +82,28 @@ void BM_RenderZombies(benchmark::State& state) {
     state.counters["drawCalls"] = gl.renderer.stats().drawCalls;
 }
 BENCHMARK(BM_RenderZombies)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// A whole frame of the play scene as the player first sees it: scenery, camps, zombies and the HUD.
+void BM_RenderBattleScene(benchmark::State& state) {
+    Gl& gl = SharedGl();
+    if (!gl.ok) {
+        state.SkipWithError("no offscreen GL context");
+        return;
+    }
+    auto sim = camp::bench::StartBattleScene("camp-bench-render", 2.0);
+    camp::RenderModule render;
+    std::string error;
+    if (!render.Init(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        render.RenderNow(sim->engine());
+        render.renderer().Finish();
+    }
+    state.counters["meshes"] = render.stats().meshes;
+    state.counters["drawCalls"] = render.stats().drawCalls;
+}
+BENCHMARK(BM_RenderBattleScene)->Unit(benchmark::kMillisecond);
 
 }  // namespace

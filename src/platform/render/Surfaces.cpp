@@ -84,9 +84,9 @@ float MarkIcon(float kind, vec2 p) {
         d = min(Box(p, vec2(0.42, 0.13)), Box(p, vec2(0.13, 0.42)));
     } else if (kind < 5.5) {  // ammunition: three rounds
         for (int i = -1; i <= 1; ++i) {
-            vec2 q = p - vec2(float(i) * 0.26, -0.06);
-            d = min(d, Box(q, vec2(0.075, 0.22)));
-            d = min(d, length(q - vec2(0.0, 0.22)) - 0.075);
+            vec2 q = p - vec2(float(i) * 0.3, -0.08);
+            d = min(d, Box(q, vec2(0.095, 0.26)));
+            d = min(d, length(q - vec2(0.0, 0.26)) - 0.095);
         }
     } else if (kind < 6.5) {  // upgrade: an arrow up
         d = min(Box(p - vec2(0.0, -0.16), vec2(0.11, 0.26)),
