@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/GameManager.h"
@@ -196,9 +197,11 @@ void SaveManager::OnGui() {
     if (duplicate_ || IsSaving()) return;
     GuiStyle style;
     style.alignment = TextAnchor::UpperCenter;
-    style.fontSize = Screen::height() * 2 / 100;
+    // Sized by the shorter side, so it reads the same held upright or sideways.
+    style.fontSize = std::min(Screen::width(), Screen::height()) * 3 / 100;
     style.textColor = vec4(1, 0.85f, 0.3f, 1);
-    const float top = static_cast<float>(Screen::height()) * 0.06f;  // below the status bar of a phone
+    // Low on the screen, clear of the HUD's top band and banners and above the weapon panel.
+    const float top = static_cast<float>(Screen::height()) * 0.77f;
     Gui::Label({0, top, static_cast<float>(Screen::width()), static_cast<float>(Screen::height()) - top},
                NotSavingNotice, style);
 }
