@@ -159,6 +159,11 @@ void Simulation::SetTimeline(std::vector<TimelineEntry> timeline) {
     nextEntry_ = 0;
 }
 
+void Simulation::Push(TimelineEntry entry) {
+    entry.t = std::max(entry.t, clock());
+    timeline_.push_back(std::move(entry));
+}
+
 void Simulation::Emit(Json line) {
     if (sink_) sink_(line.dump());
 }

@@ -76,6 +76,10 @@ public:
     // Loads the scene. Throws LevelError for a bad level.
     void Start();
     void SetTimeline(std::vector<TimelineEntry> timeline);
+    // Adds an entry while the run goes on (a scripted player deciding as it plays); one dated before the
+    // clock lands before the next frame. What was pushed stays in `timeline()`, so the run can be replayed.
+    void Push(TimelineEntry entry);
+    const std::vector<TimelineEntry>& timeline() const { return timeline_; }
     // Runs `seconds` of simulated clock time: frames of the fixed frame time. Trace lines go to the sink.
     void Run(double seconds);
     void RunToEnd() { Run(options_.seconds - clock()); }
