@@ -119,13 +119,19 @@ void EventSystem::OnFrame() {
         e.pointerId = t.fingerId;
         if (t.phase == TouchPhase::Began) {
             if (press != presses_.end()) presses_.erase(press);
-            GameObject* hit = RaycastTopmost(scene, t.screenPosition);
+            // The press belongs where the finger came down, even if it has moved since within the frame.
+            GameObject* hit = RaycastTopmost(scene, t.startScreenPosition);
             if (!hit) continue;
             GameObject* target = ReceiverOf(hit);
             presses_.push_back({t.fingerId, target, t.startScreenPosition});
             e.pointerPress = target;
             Deliver(target, [&](Component& c) { ComponentHooks::PointerDown(c, e); });
             if (!isActiveAndEnabled()) return;  // a handler switched the UI off
+            // A quick flick can come down and move within one frame; without this drag the stick would
+            // wait for the finger's next movement, and a finger held still after the flick never steers.
+            if (t.screenPosition != t.startScreenPosition && t.phase == TouchPhase::Began)
+                Deliver(target, [&](Component& c) { ComponentHooks::Drag(c, e); });
+            if (!isActiveAndEnabled()) return;
             continue;
         }
         if (press == presses_.end()) continue;

@@ -38,6 +38,7 @@ protected:
         if (HasFailure()) {
             std::ofstream out("/tmp/newgame-trace.jsonl");
             for (auto& l : trace) out << l.dump() << "\n";
+            if (sim) std::ofstream("/tmp/newgame-timeline.jsonl") << TimelineText();
         }
         sim.reset();
         storage::SetDataDirOverride("");
@@ -47,6 +48,7 @@ protected:
     void Begin() {
         SimOptions o;
         o.seed = 5;
+        o.testing = true;  // the developer's currency key tops up what the kills earn
         o.dataDir = dir.string();
         o.seconds = 3600;
         o.frameTime = 1.0 / 30.0;
@@ -75,6 +77,7 @@ protected:
         float bestD = within;
         for (ZombieController* z : sim->engine().scene().FindObjectsOfType<ZombieController>()) {
             if (!z->isAlive || !z->gameObject().activeInHierarchy()) continue;
+            if (Invaded() && !z->isInvadingZombie) continue;  // roaming zombies stand still meanwhile
             vec3 p = z->transform().position();
             float d = glm::length(vec2(p.x, p.z) - At());
             if (d < bestD) bestD = d, best = z;
@@ -91,14 +94,14 @@ protected:
         sim->Push(e);
     }
     void Steer(vec2 world) {
-        const vec2 centre{360, 420};
+        const vec2 centre{360, 150};  // the thumb's band: free of panels and controls
         if (!touching) Push(TimelineEntry::Kind::TouchDown, centre);
         touching = true;
         // The camera looks north: up the screen is +z, right is +x.
         Push(TimelineEntry::Kind::TouchMove, centre + glm::normalize(world) * 140.0f);
     }
     void Release() {
-        if (touching) Push(TimelineEntry::Kind::TouchUp, {360, 420});
+        if (touching) Push(TimelineEntry::Kind::TouchUp, {360, 150});
         touching = false;
     }
     void Key(const std::string& key) {
@@ -127,9 +130,27 @@ protected:
     }
     bool WalkTo(vec2 target, double limit) {
         const double until = sim->clock() + limit;
+        vec2 lastAt = At();
+        double lastCheck = sim->clock();
+        int side = 1;
         while (glm::length(target - At()) > 0.6f) {
+            if (sim->clock() - lastCheck >= 1.0) {
+                // Caught on a wall's end or in a crowd: a step to one side, then on again.
+                if (glm::length(At() - lastAt) < 0.3f) {
+                    vec2 d = NextCorner(target) - At();
+                    Steer(vec2(-d.y, d.x) * static_cast<float>(side));
+                    side = -side;
+                    sim->Run(0.4);
+                }
+                lastAt = At();
+                lastCheck = sim->clock();
+            }
             if (sim->clock() > until || GameManager::instance->HasLost()) {
                 Release();
+                ADD_FAILURE() << "stuck at (" << At().x << ", " << At().y << ") on the way to (" << target.x
+                              << ", " << target.y << ") input " << GameManager::instance->gameInputEnabled
+                              << " canMove " << Player().CanMove() << " health " << Player().Health()
+                              << " at " << sim->clock();
                 return false;
             }
             Steer(NextCorner(target) - At());
@@ -165,7 +186,7 @@ protected:
                 vec3 zp = z->transform().position();
                 vec2 d = vec2(zp.x, zp.z) - At();
                 float dist = glm::length(d);
-                if (dist < 3.5f)
+                if (dist < 4.5f)
                     to = -d + 0.3f * (home - At());
                 else if (dist > 6.5f)
                     to = NextCorner({zp.x, zp.z}) - At();
@@ -224,6 +245,7 @@ TEST_F(NewGameRun, FromANewGameToTheEndOfTheLevel) {
     ASSERT_TRUE(Walk({{0, -12}, {0, -26}}));
     EXPECT_EQ(Seen("campLeft"), 1);
     Fight([&] { return Player().currentPistolAmmo == 0; }, 90, {0, -30}, 40, {10, 5});
+    sim->Run(0.2);
     EXPECT_GT(GameManager::instance->currency, 0);  // earned by kills
     EXPECT_EQ(Seen("promptShown", [](const Json& l) { return l["prompt"] == "goBackToCamp"; }), 1);
     // Back to the ammunition zone, then to fence 0 with the developer's top-up.
@@ -255,7 +277,7 @@ TEST_F(NewGameRun, FromANewGameToTheEndOfTheLevel) {
     ASSERT_TRUE(Invaded());
     sim->Run(1.5);
     const double invasionStart = sim->clock();
-    Fight([&] { return !Invaded(); }, 240, {0, -5}, 60, {10, 5});
+    Fight([&] { return !Invaded(); }, 240, {0, -5}, 18, {10, 5});
     ASSERT_FALSE(Invaded()) << "the invasion did not end";
     ASSERT_FALSE(GameManager::instance->HasLost());
     int droneShots = 0;

@@ -54,6 +54,15 @@ TEST_F(StickTest, TheKnobFollowsTheFingerUpToTheRange) {
     EXPECT_EQ(knob->anchoredPosition(), vec2(0, 0));
 }
 
+TEST_F(StickTest, AFingerThatMovesInTheFrameItComesDownSteersAtOnce) {
+    Input& in = engine->input();
+    in.TouchDown(0, {300, 300});
+    in.TouchMove(0, {300, 500});  // both before one frame, then held still
+    Frames(3);
+    EXPECT_EQ(vec2(stick->position()), vec2(300, 300));
+    EXPECT_NEAR(Value().y, 1, 1e-5);
+}
+
 TEST_F(StickTest, WithTwoFingersTheStickStaysPutButTheKnobStillFollows) {
     Input& in = engine->input();
     in.TouchDown(5, {650, 1450});  // a second finger resting on the upper screen
