@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -320,7 +321,9 @@ TEST_F(NewGameRun, FromANewGameToTheEndOfTheLevel) {
     const int objective = save.data->playerSaveData->objectiveNumber;
     EXPECT_GT(objective, 0);
 
-    std::ofstream(dir / "run.jsonl") << TimelineText();
+    // CAMP_RUN_TIMELINE=FILE keeps what the player did, for `sim --input FILE --seed 5 --frame-time
+    // 0.0333333`.
+    if (const char* keep = std::getenv("CAMP_RUN_TIMELINE")) std::ofstream(keep) << TimelineText();
     // A new start on that save: both camps open, no fence, the chain where it was.
     sim.reset();
     Begin();
