@@ -14,6 +14,7 @@
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
 #include "core/Simulation.h"
+#include "platform/BackgroundWriter.h"
 #include "platform/Haptics.h"
 #include "platform/NumberFormat.h"
 #include "platform/Screen.h"
@@ -33,8 +34,10 @@ extern "C" void OnStopSignal(int) {
     gStopRequested = 1;
 }
 
+// Quits and going to the background wait for the writer: a phone may never bring the app back.
 void Save() {
     if (camp::SaveManager::instance) camp::SaveManager::instance->Save();
+    camp::BackgroundWriter::FinishAll();
 }
 
 std::string ScreenshotName() {

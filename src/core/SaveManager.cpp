@@ -99,6 +99,7 @@ void SaveManager::Load() {
     }
     const std::string path = savePath_;
     bool disabled = GameManager::instance && GameManager::instance->saveDisabled;
+    writer_.Finish();  // what this run asked to write is what it reads
     storage::FileRead file = storage::ReadFile(path);
     if (file.status == storage::FileRead::Status::Missing) {
         if (disabled || writesBlocked_) {
@@ -170,7 +171,10 @@ void SaveManager::Save() {
         SavePlayerStats();
         std::string error;
         std::string path = SavePath();
-        if (storage::WriteAtomic(path, savefile::Write(activeSave), &error)) {
+        // Only the bytes are made on the frame; the writer puts them on disk. The first start reads its
+        // file back at once, so it waits for its write.
+        writer_.Write(path, savefile::Write(activeSave));
+        if (hasLoaded || writer_.Finish(&error)) {
             Trace::Event("saveWritten", {{"file", std::filesystem::path(path).filename().string()}});
         } else {
             spdlog::error("could not write the save file {}: {}", path, error);
@@ -185,6 +189,7 @@ void SaveManager::Save() {
 }
 
 void SaveManager::DeleteSaveData() {
+    writer_.Finish();  // a save still on its way would bring the file back
     std::string path = SavePath();
     if (storage::FileExists(path)) {
         std::string error;

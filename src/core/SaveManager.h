@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/SaveData.h"
+#include "platform/BackgroundWriter.h"
 #include "platform/Component.h"
 #include "platform/Fields.h"
 
@@ -56,6 +57,7 @@ private:
     std::string savePath_;        // fixed by the first load
     bool writesBlocked_ = false;  // a file this run must never write over
     int loadDepth_ = 0;
+    BackgroundWriter writer_;  // saves leave the frame here; it finishes before the manager goes
 };
 
 }  // namespace camp

@@ -8,6 +8,7 @@
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
 #include "core/StateSnapshot.h"
+#include "platform/BackgroundWriter.h"
 #include "platform/EventSystem.h"
 #include "platform/Screen.h"
 #include "platform/Storage.h"
@@ -226,6 +227,7 @@ void Simulation::Run(double seconds) {
 // A normal quit saves, as the window does when it closes: nothing earned since the last save is lost.
 void Simulation::Finish() {
     if (SaveManager::instance && SaveManager::instance->hasLoaded) SaveManager::instance->Save();
+    BackgroundWriter::FinishAll();  // the run ends with its save on disk, whatever the writer's timing
 }
 
 }  // namespace camp

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/BackgroundWriter.h"
 #include "platform/Gui.h"
 #include "platform/Trace.h"
 
@@ -50,6 +51,7 @@ void Engine::LoadSceneNow(const std::string& name) {
 }
 
 void Engine::ReplaceScene(LevelFiles::Staged staged) {
+    BackgroundWriter::FinishAll();  // what the old scene saved is on disk before the new one reads
     for (auto* m : modules_) m->OnSceneUnloading(*this);
     scene_.UnloadAllExceptPersistent();
     scene_.SetName(staged.scene->name());

@@ -15,6 +15,7 @@
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
 #include "core/Simulation.h"
+#include "platform/BackgroundWriter.h"
 #include "platform/Engine.h"
 #include "platform/Screen.h"
 #include "platform/Storage.h"
@@ -22,7 +23,9 @@
 
 namespace camp::test {
 
+// Saves reach the disk from a writer of their own: what the game asked for so far is there first.
 inline std::string ReadFile(const std::string& path) {
+    BackgroundWriter::FinishAll();
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -69,6 +72,7 @@ protected:
         return n;
     }
     std::vector<std::string> FilesInDataDir() const {
+        BackgroundWriter::FinishAll();  // no save half way, with its temporary file
         std::vector<std::string> names;
         for (auto& e : std::filesystem::directory_iterator(dataDir))
             names.push_back(e.path().filename().string());

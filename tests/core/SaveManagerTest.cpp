@@ -112,6 +112,25 @@ TEST_F(SaveManagerTest, DeletedSaveIsWrittenAgainWithCurrentProgress) {
     EXPECT_EQ(r.data->playerSaveData->currency, 321);
 }
 
+// Saves leave the frame: a burst is all told in the trace at once, and the game going away (the manager
+// with its writer) leaves the newest record on disk, whole.
+TEST_F(SaveManagerTest, ABurstOfSavesLeavesTheNewestRecordWhenTheGameGoes) {
+    LoadBattle();
+    engine->RunFrames(1);
+    for (int i = 1; i <= 100; ++i) {
+        GameManager::instance->currency = static_cast<float>(i);
+        SaveManager::instance->Save();
+    }
+    EXPECT_EQ(Count("saveWritten"), 101);
+    Restart();  // the old game and its save manager are gone
+    std::ifstream in(SavePath(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto r = savefile::Read(text.str());
+    ASSERT_TRUE(r.data) << r.error;
+    EXPECT_EQ(r.data->playerSaveData->currency, 100);
+}
+
 // A save with progress in every record, as a player's file would hold.
 SaveData PlayerProgress() {
     SaveData d;

@@ -1,0 +1,66 @@
+// Writes files off the frame. A request hands the bytes over and returns at once; one thread writes them.
+// A newer request replaces one still waiting, and writes come at most every `minInterval`, so a burst of
+// requests costs a few writes. Writes keep the order of the requests: the file on disk is always one whole
+// record that was asked for, never older than one already written.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace camp {
+
+class BackgroundWriter {
+public:
+    // How one request reaches the disk: by default a write through a temporary file and a rename.
+    using WriteFn =
+        std::function<bool(const std::string& path, const std::string& bytes, std::string* error)>;
+
+    explicit BackgroundWriter(std::chrono::milliseconds minInterval = std::chrono::milliseconds(200),
+                              WriteFn write = {});
+    ~BackgroundWriter();  // finishes what was asked for, then stops its thread
+    BackgroundWriter(const BackgroundWriter&) = delete;
+    BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+
+    // Queues `bytes` for `path`, replacing a request that has not begun.
+    void Write(std::string path, std::string bytes);
+    // Waits until the newest request is written or has failed, without the interval's wait; a newest
+    // request that failed before is tried once more. True if it is on disk (or nothing was asked);
+    // otherwise `error` says why not. Quits, scene changes and going to the background call this.
+    bool Finish(std::string* error = nullptr);
+    // Every writer alive, one after the other.
+    static void FinishAll();
+
+    std::uint64_t writesAttempted() const;
+
+private:
+    struct Job {
+        std::string path;
+        std::string bytes;
+    };
+    void Run();
+    bool Idle() const { return !waiting_ && !busy_; }
+
+    const std::chrono::milliseconds minInterval_;
+    const WriteFn write_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;  // to the thread: a request, a hurry or the stop
+    std::condition_variable idle_;  // from the thread: a write settled
+    std::optional<Job> waiting_;
+    std::optional<Job> failed_;  // the newest request, when its write failed and nothing newer came
+    bool busy_ = false;
+    bool hurry_ = false;  // someone waits in Finish: no interval now
+    bool stop_ = false;
+    bool lastOk_ = true;
+    std::string lastError_;
+    std::uint64_t attempts_ = 0;
+    std::chrono::steady_clock::time_point lastStart_{};
+    std::thread thread_;  // started by the first request
+};
+
+}  // namespace camp
