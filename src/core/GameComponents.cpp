@@ -38,6 +38,7 @@
 #include "presentation/HudWarnings.h"
 #include "presentation/MainCanvas.h"
 #include "presentation/MapController.h"
+#include "presentation/MapIcons.h"
 #include "presentation/ObjectAnimation.h"
 #include "presentation/PauseController.h"
 #include "presentation/PopupController.h"
@@ -113,6 +114,7 @@ void RegisterGameComponents() {
     // Presentation
     RegisterComponent<MainCanvas>("MainCanvas");
     RegisterComponent<PauseController>("PauseController");
+    RegisterComponent<MapIcons>("MapIcons");
     RegisterComponent<HealthBar>("HealthBar");
     RegisterComponent<WeaponPanel>("WeaponPanel");
     RegisterComponent<PopupController>("PopupController");

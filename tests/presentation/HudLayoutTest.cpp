@@ -3,6 +3,8 @@
 // found by walking the canvas, so a panel added to the level is checked without touching this file.
 #include <fmt/format.h>
 
+#include "camps/CampController.h"
+#include "camps/UnlockableFence.h"
 #include "core/GameFixture.h"
 #include "platform/Camera.h"
 #include "platform/Image.h"
@@ -10,10 +12,14 @@
 #include "platform/RectTransform.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
+#include "player/AmmoArea.h"
+#include "player/HealArea.h"
+#include "player/PlayerController.h"
 #include "presentation/MainCanvas.h"
 #include "presentation/PauseController.h"
 #include "presentation/WeaponPanel.h"
 #include "presentation/WorldLabel.h"
+#include "progression/UpgradeArea.h"
 
 namespace camp::test {
 namespace {
@@ -222,6 +228,29 @@ TEST_F(HudLayoutTest, TheMapDrawsInsideItsFrameAndOnlyItDrawsMarkers) {
         }
         EXPECT_GT(markers, 0);
     }
+    // The survivor, every camp, zone and fence, open or not yet, carries an icon only the map draws.
+    const Camera* map = engine->scene().Find("Map Camera")->GetComponent<Camera>();
+    auto marked = [&](const GameObject& o) {
+        for (const Transform* c : o.transform.children())
+            if (map->Draws(c->gameObject().layer()) && !Camera::main()->Draws(c->gameObject().layer()) &&
+                c->gameObject().name.starts_with("Map "))
+                return true;
+        return false;
+    };
+    int kinds[6] = {};
+    for (GameObject* o : engine->scene().objects()) {
+        int kind = o->GetComponent<PlayerController>()  ? 0
+                   : o->GetComponent<CampController>()  ? 1
+                   : o->GetComponent<HealArea>()        ? 2
+                   : o->GetComponent<AmmoArea>()        ? 3
+                   : o->GetComponent<UpgradeArea>()     ? 4
+                   : o->GetComponent<UnlockableFence>() ? 5
+                                                        : -1;
+        if (kind < 0) continue;
+        ++kinds[kind];
+        EXPECT_TRUE(marked(*o)) << o->name << " has no map icon";
+    }
+    for (int n : kinds) EXPECT_GT(n, 0);
 }
 
 // Escape pauses in the window and in the sim alike, through the same key path; the overlay's button
