@@ -43,6 +43,7 @@
 #include "presentation/PauseController.h"
 #include "presentation/PopupController.h"
 #include "presentation/ProgressRing.h"
+#include "presentation/RecordingController.h"
 #include "presentation/ShotEffects.h"
 #include "presentation/TutorialController.h"
 #include "presentation/WeaponPanel.h"
@@ -114,6 +115,7 @@ void RegisterGameComponents() {
     // Presentation
     RegisterComponent<MainCanvas>("MainCanvas");
     RegisterComponent<PauseController>("PauseController");
+    RegisterComponent<RecordingController>("RecordingController");
     RegisterComponent<MapIcons>("MapIcons");
     RegisterComponent<HealthBar>("HealthBar");
     RegisterComponent<WeaponPanel>("WeaponPanel");

@@ -85,6 +85,11 @@ GameObject* EventSystem::RaycastTopmost(Scene& scene, vec2 screenPoint) {
     return top;
 }
 
+GameObject* EventSystem::OpenScreenReceiver() const {
+    GameObject* o = openScreenReceiver.Get();
+    return o && o->activeInHierarchy() && !o->isDestroyed() ? o : nullptr;
+}
+
 bool EventSystem::IsPointerOverGameObject() const {
     Engine* engine = Engine::TryCurrent();
     if (!engine) return false;
@@ -121,8 +126,8 @@ void EventSystem::OnFrame() {
             if (press != presses_.end()) presses_.erase(press);
             // The press belongs where the finger came down, even if it has moved since within the frame.
             GameObject* hit = RaycastTopmost(scene, t.startScreenPosition);
-            if (!hit) continue;
-            GameObject* target = ReceiverOf(hit);
+            GameObject* target = hit ? ReceiverOf(hit) : OpenScreenReceiver();
+            if (!target) continue;
             presses_.push_back({t.fingerId, target, t.startScreenPosition});
             e.pointerPress = target;
             Deliver(target, [&](Component& c) { ComponentHooks::PointerDown(c, e); });

@@ -64,7 +64,13 @@ public:
     static bool Tap(Engine& engine, std::string_view objectName);
     static bool Tap(std::string_view objectName);
 
-    static void Describe(Fields<EventSystem>&) {}
+    // Where a press goes that lands on no UI graphic: the play area's floating stick, so the whole open
+    // screen steers while a finger there still reads as over no UI element.
+    Ref<GameObject> openScreenReceiver;
+
+    static void Describe(Fields<EventSystem>& f) {
+        f("openScreenReceiver", &EventSystem::openScreenReceiver);
+    }
 
 protected:
     void OnEnable() override;
@@ -72,6 +78,7 @@ protected:
     void OnFrame() override;
 
 private:
+    GameObject* OpenScreenReceiver() const;
     struct Press {
         int fingerId;
         Ref<GameObject> target;

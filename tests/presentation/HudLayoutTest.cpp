@@ -5,7 +5,6 @@
 
 #include "camps/CampController.h"
 #include "camps/UnlockableFence.h"
-#include "core/GameFixture.h"
 #include "platform/Camera.h"
 #include "platform/Image.h"
 #include "platform/ProgressBar.h"
@@ -17,6 +16,7 @@
 #include "player/PlayerController.h"
 #include "presentation/MainCanvas.h"
 #include "presentation/PauseController.h"
+#include "presentation/PlaySceneFixture.h"
 #include "presentation/WeaponPanel.h"
 #include "presentation/WorldLabel.h"
 #include "progression/UpgradeArea.h"
@@ -57,36 +57,8 @@ bool Shows(const GameObject& o) {
     return bar && bar->isActiveAndEnabled();
 }
 
-class HudLayoutTest : public ::testing::Test {
+class HudLayoutTest : public PlaySceneFixture {
 protected:
-    void SetUp() override {
-        RegisterGameComponents();
-        dataDir = std::filesystem::temp_directory_path() /
-                  ("camp-hud-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dataDir);
-        std::filesystem::create_directories(dataDir);
-        storage::SetDataDirOverride(dataDir.string());
-    }
-    void TearDown() override {
-        modules.reset();
-        engine.reset();
-        storage::SetDataDirOverride("");
-        std::filesystem::remove_all(dataDir);
-        Screen::SetSize(720, 1560);
-    }
-
-    void Load(int width, int height) {
-        modules.reset();
-        engine.reset();
-        Screen::SetSize(width, height);
-        engine = std::make_unique<Engine>(CAMP_LEVELS_DIR);
-        modules = std::make_unique<GameModules>(*engine);
-        engine->LoadSceneNow("Battle Scene");
-        engine->RunFrames(3);
-        ASSERT_TRUE(MainCanvas::instance);
-    }
-
     // Panels are the outermost elements that show something; a full-screen backdrop (the pause and
     // losing overlays, the transition fade) is looked through to the panels it carries. Floating health
     // bars, reward popups and price labels follow the world and are not part of the layout.
@@ -141,10 +113,6 @@ protected:
     static void Show(const Ref<GameObject>& o) {
         if (o) o->SetActive(true);
     }
-
-    std::filesystem::path dataDir;
-    std::unique_ptr<Engine> engine;
-    std::unique_ptr<GameModules> modules;
 };
 
 struct Resolution {
