@@ -202,6 +202,32 @@ TEST_F(RenderTest, ALaterCameraDrawsIntoItsCornerViewport) {
     EXPECT_TRUE(Near(img.At(static_cast<int>(kWidth * 0.5f), static_cast<int>(kHeight * 0.87f)), kSky));
 }
 
+// A camera draws only the layers of its culling mask: map markers on their own layer show in the map's
+// corner and nowhere in the main view, and leaving a layer out costs no extra draw call.
+TEST_F(RenderTest, ACameraDrawsOnlyTheLayersOfItsCullingMask) {
+    AddMesh(MeshShape::Sphere, {-2, 0, 0}, {1, 1, 1}, {0.2f, 0.3f, 0.9f, 1}, 1);  // on layer 0
+    MeshRenderer* marker = AddMesh(MeshShape::Sphere, {0, 0, 0}, {3, 3, 3}, {1, 0, 0, 1}, 1);
+    marker->gameObject().SetLayer(9);
+    Camera* map = AddCamera("Untagged", {0, 30, 0}, {0, 0, 0, 1});
+    map->viewportRect = {0.6f, 0.7f, 0.4f, 0.3f};
+    map->depth = 1;
+    Render();
+    int everything = renderer_->stats().drawCalls;
+
+    camera_->cullingMask = ~(1 << 9);
+    map->cullingMask = 1 << 9;
+    Image img = Render();
+    int redMain = 0, redMap = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            bool inMap = x >= kWidth * 0.6f && y >= kHeight * 0.7f;
+            if (Near(img.At(x, y), {1, 0, 0, 1}, 20)) ++(inMap ? redMap : redMain);
+        }
+    EXPECT_EQ(redMain, 0);
+    EXPECT_GT(redMap, 20);
+    EXPECT_EQ(renderer_->stats().drawCalls, everything);
+}
+
 // The level's air: the sky runs from the horizon colour up to the zenith colour, what is far fades into
 // the horizon colour and what is near keeps its own, and a view that looks down draws no sky at all.
 TEST_F(RenderTest, TheSkyAndTheHazeOfTheMainViewCostNothingWhenTheViewLooksDown) {
