@@ -26,6 +26,12 @@ public:
     void SavePlayerStats();
     void LoadPlayerStats();
 
+    // The live upgrade record of the active save, or null before there is one (or no save manager).
+    static PlayerUpgradesData* Upgrades() {
+        if (!instance || !instance->activeSave.playerUpgradesData) return nullptr;
+        return &*instance->activeSave.playerUpgradesData;
+    }
+
     // Where the save lives: the data folder, "/", the scene's save name, ".save". It is fixed by the
     // first load for the whole run, so a file is always written where it was read from.
     std::string SavePath() const;

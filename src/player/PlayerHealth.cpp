@@ -20,12 +20,6 @@ namespace {
 const char* const kHeartBeat = "Heart Beat Outline Animation";
 const char* const kHealing = "Healing Outline Animation";
 
-const PlayerUpgradesData* Upgrades() {
-    if (!SaveManager::instance) return nullptr;
-    const auto& u = SaveManager::instance->activeSave.playerUpgradesData;
-    return u ? &*u : nullptr;
-}
-
 AnimationClipPlayer* HealthOutline() {
     return MainCanvas::instance ? MainCanvas::instance->healthOutlineAnimation.Get() : nullptr;
 }
@@ -37,7 +31,7 @@ void SetInput(bool enabled) {
 }  // namespace
 
 void PlayerController::SetHealth() {
-    const PlayerUpgradesData* u = Upgrades();
+    const PlayerUpgradesData* u = SaveManager::Upgrades();
     if (!u) return;
     totalHealth = health = static_cast<float>(u->totalHealth);
     MainCanvas* canvas = MainCanvas::instance;
@@ -133,7 +127,7 @@ Routine PlayerController::HealPlayer() {
 // ---- Ammunition ----
 
 bool PlayerController::IsShortOfAmmo(bool withDrone) const {
-    const PlayerUpgradesData* u = Upgrades();
+    const PlayerUpgradesData* u = SaveManager::Upgrades();
     if (!u) return false;
     if (currentPistolAmmo < u->pistolMagazine) return true;
     if (u->rifleLevel > 0 && currenRifleAmmo < u->rifleMagazine) return true;
@@ -142,7 +136,7 @@ bool PlayerController::IsShortOfAmmo(bool withDrone) const {
 }
 
 void PlayerController::Refill() {
-    const PlayerUpgradesData* u = Upgrades();
+    const PlayerUpgradesData* u = SaveManager::Upgrades();
     if (!u) return;
     currentPistolAmmo = u->pistolMagazine;
     WeaponController::UpdateAmmoText(WeaponType::Pistol);

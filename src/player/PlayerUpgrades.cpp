@@ -12,12 +12,6 @@ namespace camp {
 
 namespace {
 
-PlayerUpgradesData* Upgrades() {
-    if (!SaveManager::instance) return nullptr;
-    auto& u = SaveManager::instance->activeSave.playerUpgradesData;
-    return u ? &*u : nullptr;
-}
-
 // Steps 1 to 3 of every purchase: pay, double the price (never rounded or capped), one level up.
 void Pay(float& price, int& level) {
     if (GameManager::instance) GameManager::instance->currency -= price;
@@ -33,7 +27,7 @@ void PlayerController::RefreshUpgradeButtons() {
 }
 
 void PlayerController::UpgradeHealth() {
-    PlayerUpgradesData* u = Upgrades();
+    PlayerUpgradesData* u = SaveManager::Upgrades();
     if (!u) return;
     Pay(u->totalHealthPrice, u->totalHealthLevel);
     u->totalHealth += 20;
@@ -51,7 +45,7 @@ void PlayerController::UpgradeHealth() {
 }
 
 void PlayerController::UpgradePistol() {
-    PlayerUpgradesData* u = Upgrades();
+    PlayerUpgradesData* u = SaveManager::Upgrades();
     if (!u) return;
     Pay(u->pistolPrice, u->pistolLevel);
     u->pistolId += 1;
@@ -60,7 +54,7 @@ void PlayerController::UpgradePistol() {
 }
 
 void PlayerController::UpgradePistolAmmo() {
-    PlayerUpgradesData* u = Upgrades();
+    PlayerUpgradesData* u = SaveManager::Upgrades();
     if (!u) return;
     Pay(u->pistolMagazinePrice, u->pistolMagazineLevel);
     u->pistolMagazine += 4;
@@ -69,7 +63,7 @@ void PlayerController::UpgradePistolAmmo() {
 }
 
 void PlayerController::UpgradeRifle() {
-    PlayerUpgradesData* u = Upgrades();
+    PlayerUpgradesData* u = SaveManager::Upgrades();
     if (!u) return;
     const bool first = u->rifleLevel == 0;
     Pay(u->riflePrice, u->rifleLevel);
@@ -80,7 +74,7 @@ void PlayerController::UpgradeRifle() {
 }
 
 void PlayerController::UpgradeRifleAmmo() {
-    PlayerUpgradesData* u = Upgrades();
+    PlayerUpgradesData* u = SaveManager::Upgrades();
     if (!u) return;
     Pay(u->rifleMagazinePrice, u->rifleMagazineLevel);
     u->rifleMagazine += 4;

@@ -32,12 +32,6 @@ constexpr int kDroneMagazineStep = 4;
 const char* const kSpawning = "Drone - Spawning";
 const char* const kDespawning = "Drone - Despawning";
 
-PlayerUpgradesData* Upgrades() {
-    if (!SaveManager::instance) return nullptr;
-    auto& u = SaveManager::instance->activeSave.playerUpgradesData;
-    return u ? &*u : nullptr;
-}
-
 bool GameLost() {
     return GameManager::instance && GameManager::instance->HasLost();
 }
@@ -66,7 +60,7 @@ void DroneController::Describe(Fields<DroneController>& f) {
 }
 
 void DroneController::UpdateDroneAmmoText() {
-    const PlayerUpgradesData* u = Upgrades();
+    const PlayerUpgradesData* u = SaveManager::Upgrades();
     WeaponPanel* panel = WeaponPanel::instance;
     if (!u || !panel || !panel->droneBulletsAmount) return;
     panel->droneBulletsAmount->text = WeaponController::AmmoText(droneAmmo, u->droneMagazine);
@@ -76,7 +70,7 @@ void DroneController::UpdateDroneAmmoText() {
 
 Routine DroneController::LoadDrone() {
     co_await Wait::Until([] { return SaveManager::instance && SaveManager::instance->hasLoaded; });
-    const PlayerUpgradesData* u = Upgrades();
+    const PlayerUpgradesData* u = SaveManager::Upgrades();
     bool unlocked = u && u->isDroneUnlocked;
     if (unlocked) FillFromSave(*u);
     ShowPanel(unlocked);
@@ -96,7 +90,7 @@ void DroneController::ShowPanel(bool shown) {
 }
 
 void DroneController::RefreshDrone() {
-    const PlayerUpgradesData* u = Upgrades();
+    const PlayerUpgradesData* u = SaveManager::Upgrades();
     if (!u || !u->isDroneUnlocked) return;
     StopAllRoutines();  // a despawn waiting to hide the drone is called off
     FillFromSave(*u);
@@ -104,7 +98,7 @@ void DroneController::RefreshDrone() {
 }
 
 void DroneController::UpgradeDrone() {
-    PlayerUpgradesData* u = Upgrades();
+    PlayerUpgradesData* u = SaveManager::Upgrades();
     if (!u) return;
     if (GameManager::instance) GameManager::instance->currency -= u->droneLevelPrice;
     u->droneLevelPrice *= 2;
@@ -120,7 +114,7 @@ void DroneController::UpgradeDrone() {
 }
 
 void DroneController::UpgradeDroneAmmo() {
-    PlayerUpgradesData* u = Upgrades();
+    PlayerUpgradesData* u = SaveManager::Upgrades();
     if (!u) return;
     if (GameManager::instance) GameManager::instance->currency -= u->droneMagazinePrice;
     u->droneMagazinePrice *= 2;

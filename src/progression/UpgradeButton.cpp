@@ -1,5 +1,6 @@
 #include "progression/UpgradeButton.h"
 
+#include <iterator>
 #include <string>
 
 #include "core/GameManager.h"
@@ -22,29 +23,35 @@ namespace {
 // What a card shows, worked out from the record and the camp number.
 enum class CardState { Offer, CampLimit, Top, Locked, Unchanged };
 
-struct UpgradeValues {
-    int level = 0;
-    float price = 0;
+// What each upgrade is, by `UpgradeType`: where its level and price live in the record, its buyable limits
+// at camps 2 and 3 (the second is also its top level), and the objective a purchase of it counts for.
+struct UpgradeFacts {
+    int PlayerUpgradesData::*level;
+    float PlayerUpgradesData::*price;
+    UpgradeButton::Limits limits;
+    ObjectivesData::ObjectiveType objective;
 };
 
-UpgradeValues ValuesOf(UpgradeType type, const PlayerUpgradesData& u) {
-    switch (type) {
-        case UpgradeType::Health:
-            return {u.totalHealthLevel, u.totalHealthPrice};
-        case UpgradeType::Pistol:
-            return {u.pistolLevel, u.pistolPrice};
-        case UpgradeType::PistolAmmo:
-            return {u.pistolMagazineLevel, u.pistolMagazinePrice};
-        case UpgradeType::Rifle:
-            return {u.rifleLevel, u.riflePrice};
-        case UpgradeType::RifleAmmo:
-            return {u.rifleMagazineLevel, u.rifleMagazinePrice};
-        case UpgradeType::Drone:
-            return {u.droneLevel, u.droneLevelPrice};
-        case UpgradeType::DroneAmmo:
-            return {u.droneMagazineLevel, u.droneMagazinePrice};
-    }
-    return {};
+using P = PlayerUpgradesData;
+using O = ObjectivesData::ObjectiveType;
+const UpgradeFacts kUpgrades[] = {
+    {&P::totalHealthLevel, &P::totalHealthPrice, {3, 5}, O::UpgradeHealth},
+    {&P::pistolLevel, &P::pistolPrice, {2, 2}, O::UpgradePistol},
+    {&P::pistolMagazineLevel, &P::pistolMagazinePrice, {3, 5}, O::UpgradePistolMagazine},
+    {&P::rifleLevel, &P::riflePrice, {1, 2}, O::UpgradeRifle},
+    {&P::rifleMagazineLevel, &P::rifleMagazinePrice, {3, 5}, O::UpgradeRifleMagazine},
+    {&P::droneLevel, &P::droneLevelPrice, {2, 4}, O::UpgradeDrone},
+    {&P::droneMagazineLevel, &P::droneMagazinePrice, {3, 5}, O::UpgradeDroneMagazine},
+};
+
+bool IsKnown(UpgradeType type) {
+    int t = static_cast<int>(type);
+    return t >= 0 && t < static_cast<int>(std::size(kUpgrades));
+}
+
+// Only for a known type.
+const UpgradeFacts& FactsOf(UpgradeType type) {
+    return kUpgrades[static_cast<size_t>(type)];
 }
 
 CardState StateOf(UpgradeType type, const PlayerUpgradesData& u, int level, int campNumber) {
@@ -90,64 +97,23 @@ std::string StatsOf(UpgradeType type, const PlayerUpgradesData& u, const PlayerC
     return {};
 }
 
-// The objective type a purchase of this upgrade counts for.
-ObjectivesData::ObjectiveType ObjectiveOf(UpgradeType type) {
-    using O = ObjectivesData::ObjectiveType;
-    switch (type) {
-        case UpgradeType::Health:
-            return O::UpgradeHealth;
-        case UpgradeType::Pistol:
-            return O::UpgradePistol;
-        case UpgradeType::PistolAmmo:
-            return O::UpgradePistolMagazine;
-        case UpgradeType::Rifle:
-            return O::UpgradeRifle;
-        case UpgradeType::RifleAmmo:
-            return O::UpgradeRifleMagazine;
-        case UpgradeType::Drone:
-            return O::UpgradeDrone;
-        case UpgradeType::DroneAmmo:
-            return O::UpgradeDroneMagazine;
-    }
-    return O::None;
-}
-
-bool IsKnown(UpgradeType type) {
-    int t = static_cast<int>(type);
-    return t >= static_cast<int>(UpgradeType::Health) && t <= static_cast<int>(UpgradeType::DroneAmmo);
-}
-
 void SetText(const Ref<Text>& label, const std::string& text) {
     if (label) label->text = text;
-}
-
-PlayerUpgradesData* Upgrades() {
-    if (!SaveManager::instance) return nullptr;
-    auto& u = SaveManager::instance->activeSave.playerUpgradesData;
-    return u ? &*u : nullptr;
 }
 
 }  // namespace
 
 UpgradeButton::Limits UpgradeButton::LimitsOf(UpgradeType type) {
-    switch (type) {
-        case UpgradeType::Pistol:
-            return {2, 2};
-        case UpgradeType::Rifle:
-            return {1, 2};
-        case UpgradeType::Drone:
-            return {2, 4};
-        default:
-            return {3, 5};
-    }
+    return IsKnown(type) ? FactsOf(type).limits : Limits{3, 5};
 }
 
 void UpgradeButton::RefreshButtons() {
     if (MainCanvas::instance) MainCanvas::instance->UpdateCurrencyText();
     PlayerController* player = PlayerController::instance;
-    if (const PlayerUpgradesData* u = Upgrades(); u && IsKnown(upgradeType)) {
-        const UpgradeValues v = ValuesOf(upgradeType, *u);
-        const CardState state = StateOf(upgradeType, *u, v.level, player ? player->campNumber : 0);
+    if (const PlayerUpgradesData* u = SaveManager::Upgrades(); u && IsKnown(upgradeType)) {
+        const int level = u->*FactsOf(upgradeType).level;
+        const float price = u->*FactsOf(upgradeType).price;
+        const CardState state = StateOf(upgradeType, *u, level, player ? player->campNumber : 0);
         if (state == CardState::Locked) {
             SetText(upgradeLevelText, "Locked");
             SetText(upgradePriceText, "Locked");
@@ -157,12 +123,12 @@ void UpgradeButton::RefreshButtons() {
             const bool top = state == CardState::Top;
             SetText(upgradeLevelText, top                             ? std::string("Lv Max")
                                       : state == CardState::CampLimit ? std::string("Camp Max")
-                                                                      : "Lv" + std::to_string(v.level));
-            SetText(upgradePriceText, top ? std::string("Lv Max") : VariablesExtensions::Rounding(v.price));
+                                                                      : "Lv" + std::to_string(level));
+            SetText(upgradePriceText, top ? std::string("Lv Max") : VariablesExtensions::Rounding(price));
             SetText(upgradeStatsText, StatsOf(upgradeType, *u, player));
             ShowPicture(*u, player);
             const float currency = GameManager::instance ? GameManager::instance->currency : 0;
-            if (upgradeButton) upgradeButton->interactable = state == CardState::Offer && currency >= v.price;
+            if (upgradeButton) upgradeButton->interactable = state == CardState::Offer && currency >= price;
         }
     }
     if (SaveManager::instance) SaveManager::instance->Save();
@@ -194,9 +160,9 @@ void UpgradeButton::ShowPicture(const PlayerUpgradesData& u, const PlayerControl
 void UpgradeButton::UpgradeButtonFunction() {
     PlayerController* player = PlayerController::instance;
     DroneController* drone = DroneController::instance;
-    PlayerUpgradesData* u = Upgrades();
+    PlayerUpgradesData* u = SaveManager::Upgrades();
     if (u && IsKnown(upgradeType)) {
-        const float price = ValuesOf(upgradeType, *u).price;
+        const float price = u->*FactsOf(upgradeType).price;
         switch (upgradeType) {
             case UpgradeType::Health:
                 if (player) player->UpgradeHealth();
@@ -220,12 +186,12 @@ void UpgradeButton::UpgradeButtonFunction() {
                 if (drone) drone->UpgradeDroneAmmo();
                 break;
         }
-        const int level = ValuesOf(upgradeType, *u).level;
+        const int level = u->*FactsOf(upgradeType).level;
         Sound::Play(sounds::kPurchase);
         Trace::Event("purchase",
                      {{"upgradeType", static_cast<int>(upgradeType)}, {"price", price}, {"level", level}});
         ObjectivesManager* objectives = ObjectivesManager::instance;
-        if (objectives && objectives->CurrentObjective()->objectiveType == ObjectiveOf(upgradeType))
+        if (objectives && objectives->CurrentObjective()->objectiveType == FactsOf(upgradeType).objective)
             objectives->CheckObjectiveProgress(static_cast<float>(level));
     }
     if (player) player->RefreshUpgradeButtons();
