@@ -6,6 +6,7 @@
 
 #include "platform/BackgroundWriter.h"
 #include "platform/Gui.h"
+#include "platform/Sound.h"
 #include "platform/Trace.h"
 
 namespace camp {
@@ -147,6 +148,9 @@ void Engine::Frame(float unscaledDelta) {
     for (auto* m : modules_) m->Render(*this);  // the world, then this pass's GUI on top
     scene_.FlushDestroyed(t.time);
     ApplyPendingLoads();
+    // Whatever stopped game time this frame (the pause, the app going to the background, a test key)
+    // silences the hums of what game time drives; they sound on when it runs again.
+    Sound::SetLoopsPaused(t.timeScale == 0);
 }
 
 void Engine::RunFrames(int frames) {

@@ -10,6 +10,7 @@ namespace {
 
 struct SoundState {
     bool enabled = true;
+    bool loopsPaused = false;
     SoundBackend* backend = nullptr;
 };
 
@@ -54,8 +55,19 @@ void Sound::StopLoop(const std::string& name) {
     Backend().StopLoop(name);
 }
 
+void Sound::SetLoopsPaused(bool paused) {
+    if (State().loopsPaused == paused) return;  // asked every frame; the backend hears only changes
+    State().loopsPaused = paused;
+    Backend().PauseLoops(paused);
+}
+
+bool Sound::LoopsPaused() {
+    return State().loopsPaused;
+}
+
 void Sound::SetBackend(SoundBackend* backend) {
     State().backend = backend;
+    Backend().PauseLoops(State().loopsPaused);
 }
 
 SoundBackend& Sound::Backend() {

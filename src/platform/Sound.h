@@ -19,6 +19,8 @@ public:
     virtual void StartLoop(const std::string& name) = 0;
     virtual void StopLoop(const std::string& name) = 0;
     virtual void StopAll() = 0;
+    // Paused loops fall silent and keep their place; a loop started while paused waits for the resume.
+    virtual void PauseLoops(bool paused) = 0;
 };
 
 // Keeps what reached it, so tests can read what would have been heard.
@@ -28,16 +30,23 @@ public:
     void StartLoop(const std::string& name) override;
     void StopLoop(const std::string& name) override;
     void StopAll() override { loops_.clear(); }
+    void PauseLoops(bool paused) override { loopsPaused_ = paused; }
     const std::vector<std::string>& Played() const { return played_; }
-    const std::vector<std::string>& Loops() const { return loops_; }  // sounding now
+    const std::vector<std::string>& Loops() const { return loops_; }  // started and not stopped
+    // What would be heard of the loops now: none while they are paused.
+    std::vector<std::string> SoundingLoops() const {
+        return loopsPaused_ ? std::vector<std::string>{} : loops_;
+    }
     void Clear() {
         played_.clear();
         loops_.clear();
+        loopsPaused_ = false;
     }
 
 private:
     std::vector<std::string> played_;
     std::vector<std::string> loops_;
+    bool loopsPaused_ = false;
 };
 
 class Sound {
@@ -48,6 +57,10 @@ public:
     static void Play(const std::string& name);
     static void StartLoop(const std::string& name);
     static void StopLoop(const std::string& name);
+    // Loops belong to game time: the engine pauses them while the time scale is 0 (the pause overlay, the
+    // app in the background) and they carry on where they were when it runs again.
+    static void SetLoopsPaused(bool paused);
+    static bool LoopsPaused();
     // Not owned; it must outlive its use. nullptr goes back to DefaultRecorder().
     static void SetBackend(SoundBackend* backend);
     static SoundBackend& Backend();

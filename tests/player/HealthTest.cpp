@@ -156,6 +156,49 @@ TEST_F(HealthTest, HealingAndReloadingHumWhileTheyLastAndFallSilentIfCutShort) {
     EXPECT_TRUE(heard.Loops().empty());
 }
 
+// The pause stops game time under the overlay: the hums of what it stops fall silent with it and carry on
+// when play resumes, and the heal or reload still ends as it would have.
+TEST_F(HealthTest, HumsFallSilentWhilePausedAndCarryOnAfterTheResume) {
+    SoundRecorder& heard = Sound::DefaultRecorder();
+    struct Case {
+        const char* loop;
+        std::function<void()> start;
+        double lasts;  // game time the hum sounds for
+    };
+    const Case cases[] = {
+        {"healLoop",
+         [&] {
+             Hit(10);
+             player->StartHealPlayer();
+         },
+         0.45},  // 10 health: 0.5 s
+        {"reloadLoop",
+         [&] {
+             player->currentPistolAmmo = 0;
+             player->StartReloadingAmmo();
+         },
+         1.45},  // 1.5 s
+    };
+    for (const Case& c : cases) {
+        heard.Clear();
+        c.start();
+        engine->RunFor(0.1);
+        ASSERT_EQ(heard.SoundingLoops(), std::vector<std::string>{c.loop});
+        GameManager::instance->PauseFunction();
+        engine->RunFrames(1);
+        EXPECT_TRUE(heard.SoundingLoops().empty()) << c.loop;
+        engine->RunFor(3);  // however long the pause, the hum waits
+        EXPECT_EQ(heard.Loops(), std::vector<std::string>{c.loop});
+        EXPECT_TRUE(heard.SoundingLoops().empty()) << c.loop;
+        GameManager::instance->ResumeFunction();
+        engine->RunFrames(1);
+        EXPECT_EQ(heard.SoundingLoops(), std::vector<std::string>{c.loop});
+        engine->RunFor(c.lasts);
+        EXPECT_TRUE(heard.Loops().empty()) << c.loop;
+        engine->RunFor(3);  // past the lock that follows
+    }
+}
+
 TEST_F(HealthTest, TheShortageRuleCountsOwnedWeaponsAndTheDroneOnlyWhenAsked) {
     struct Case {
         int pistol, rifleLevel, rifle, droneLevel, drone;

@@ -82,8 +82,20 @@ void SdlAudio::StopLoop(const std::string& name) {
     auto it = byName_.find(name);
     if (it == byName_.end() || !device_) return;
     SDL_LockAudioDevice(device_);
+    if (loopsPaused_)  // silent already: a fade would only be heard at the resume
+        std::erase_if(voices_, [&](const Voice& v) { return v.loop && v.effect == it->second; });
     for (Voice& v : voices_)
         if (v.loop && v.effect == it->second) v.fade = 1.0f / (0.08f * static_cast<float>(rate_));
+    SDL_UnlockAudioDevice(device_);
+}
+
+void SdlAudio::PauseLoops(bool paused) {
+    if (!device_) {
+        loopsPaused_ = paused;
+        return;
+    }
+    SDL_LockAudioDevice(device_);
+    loopsPaused_ = paused;
     SDL_UnlockAudioDevice(device_);
 }
 
@@ -102,6 +114,7 @@ void SdlAudio::Callback(void* self, std::uint8_t* stream, int bytes) {
 void SdlAudio::Mix(float* out, int frames) {
     std::fill(out, out + frames, 0.0f);
     for (Voice& v : voices_) {
+        if (v.loop && loopsPaused_) continue;  // held where it was until the resume
         const std::vector<float>& s = v.effect->samples;
         const double length = static_cast<double>(s.size());
         for (int i = 0; i < frames; ++i) {

@@ -26,6 +26,7 @@ public:
     void StartLoop(const std::string& name) override;
     void StopLoop(const std::string& name) override;
     void StopAll() override;
+    void PauseLoops(bool paused) override;
 
 private:
     struct Voice {
@@ -46,6 +47,7 @@ private:
     std::vector<SoundEffect> bank_;
     std::map<std::string, const SoundEffect*> byName_;
     std::vector<Voice> voices_;           // touched only with the device locked
+    bool loopsPaused_ = false;            // likewise
     std::minstd_rand jitter_{20261223u};  // its own draws: the game's random sequence stays the game's
 };
 
