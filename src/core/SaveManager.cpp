@@ -190,7 +190,7 @@ void SaveManager::Save() {
 
 void SaveManager::DeleteSaveData() {
     writer_.Finish();  // a save still on its way would bring the file back
-    std::string path = SavePath();
+    const std::string path = storage::WriteTarget(SavePath());
     if (storage::FileExists(path)) {
         std::string error;
         if (!storage::Delete(path, &error))

@@ -22,6 +22,8 @@ public:
 
     void Load();
     void Save();
+    // Removes the file the saves write: through a symbolic link to its target, which keeps the link (a
+    // player's link into a synced folder goes on working, and the next save lands where it points).
     void DeleteSaveData();
     void SavePlayerStats();
     void LoadPlayerStats();

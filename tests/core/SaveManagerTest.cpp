@@ -310,5 +310,29 @@ TEST_F(SaveManagerTest, ASaveThatIsALinkIsWrittenThroughToItsTarget) {
     EXPECT_EQ(beside, std::vector<std::string>{"progress.save"});  // no temporary file left behind
 }
 
+// The delete-save key removes what the saves write: the file at the end of a link, never the link, so the
+// next save goes where the player's link points.
+TEST_F(SaveManagerTest, DeletingASaveThatIsALinkRemovesItsTargetAndKeepsTheLink) {
+    std::filesystem::create_directories(dataDir + "/synced");
+    const std::string target = dataDir + "/synced/progress.save";
+    WriteFile(target, savefile::Write(PlayerProgress()));
+    std::filesystem::create_symlink("synced/progress.save", SavePath());
+    LoadBattle();
+    engine->RunFrames(1);
+    ASSERT_EQ(GameManager::instance->currency, 777);
+    GameManager::instance->currency = 321;
+    SaveManager::instance->Save();  // on its way when the delete comes
+    SaveManager::instance->DeleteSaveData();
+    EXPECT_TRUE(std::filesystem::is_symlink(SavePath()));
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_TRUE(std::filesystem::is_empty(dataDir + "/synced"));
+
+    SaveManager::instance->Save();
+    EXPECT_TRUE(std::filesystem::is_symlink(SavePath()));
+    auto r = savefile::Read(ReadFile(target));
+    ASSERT_TRUE(r.data) << r.error;
+    EXPECT_EQ(r.data->playerSaveData->currency, 321);
+}
+
 }  // namespace
 }  // namespace camp::test
