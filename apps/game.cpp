@@ -16,6 +16,7 @@
 #include "core/Simulation.h"
 #include "platform/BackgroundWriter.h"
 #include "platform/Haptics.h"
+#include "platform/Log.h"
 #include "platform/NumberFormat.h"
 #include "platform/Screen.h"
 #include "platform/Sound.h"
@@ -50,6 +51,7 @@ std::string ScreenshotName() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    camp::LogToStandardError();
     std::string levelsDir = CAMP_LEVELS_DIR, dataDir;
     CLI::App app{
         "Plays the game in a window: mouse or touch drive the stick, WASD and arrows steer, Escape "

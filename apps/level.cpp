@@ -16,6 +16,7 @@
 #include "platform/Engine.h"
 #include "platform/Fields.h"
 #include "platform/LevelFiles.h"
+#include "platform/Log.h"
 #include "platform/Storage.h"
 #include "player/WeaponController.h"
 #include "zombies/InvasionDoorController.h"
@@ -54,6 +55,7 @@ void KeepDataReferences(const Json& before, Json& after) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    camp::LogToStandardError();
     std::string file, command, id;
     std::uint64_t seed = 1;
     CLI::App app{"Runs an authoring command against a level file and rewrites the file with the result."};

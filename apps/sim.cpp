@@ -11,12 +11,14 @@
 #include <string>
 
 #include "core/Simulation.h"
+#include "platform/Log.h"
 #include "platform/NumberFormat.h"
 #include "platform/Storage.h"
 #include "platform/render/RenderModule.h"
 #include "platform/render/Window.h"
 
 int main(int argc, char** argv) {
+    camp::LogToStandardError();
     camp::SimOptions opt;
     std::string inputFile, traceFile, locale, screen;
     std::vector<std::string> screenshotArgs;

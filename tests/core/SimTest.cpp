@@ -122,6 +122,28 @@ TEST_F(SimTest, TheRunEndsAsANormalQuitWithEverythingSaved) {
     EXPECT_EQ(save.data->playerSaveData->currency, 1000);
 }
 
+// A trace on standard output is read by other programs line by line: the game's log lines (a damaged save
+// is one) go to standard error and never break into it.
+TEST_F(SimTest, ATraceOnStandardOutputHoldsOnlyTraceLinesAndLogsGoToStandardError) {
+    std::ofstream(dir / "player.save") << "not a save at all";
+    FILE* p = popen((std::string(CAMP_SIM_PATH) + " --scene \"Battle Scene\" --seconds 1 --data-dir " +
+                     dir.string() + " 2>" + (dir / "stderr.txt").string())
+                        .c_str(),
+                    "r");
+    ASSERT_TRUE(p);
+    std::string out;
+    std::array<char, 4096> buf{};
+    for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
+    ASSERT_EQ(pclose(p), 0);
+    std::istringstream lines(out);
+    int traced = 0;
+    for (std::string line; std::getline(lines, line); ++traced)
+        EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+    EXPECT_GT(traced, 2);
+    EXPECT_NE(out.find("\"saveKeptAside\""), std::string::npos);
+    EXPECT_NE(Slurp(dir / "stderr.txt").find("could not be used"), std::string::npos);
+}
+
 TEST_F(SimTest, TheShippedLevelHasTheTestControlsOffUnlessAskedFor) {
     std::ofstream(dir / "keys.jsonl") << "{\"t\": 1, \"key\": \"M\"}\n{\"t\": 1.5, \"key\": \"D\"}\n";
     for (bool testing : {false, true}) {
