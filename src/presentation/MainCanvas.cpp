@@ -24,7 +24,7 @@ void MainCanvas::Describe(Fields<MainCanvas>& f) {
         "invasionAmountPanel", &M::invasionAmountPanel)("invasionAmount", &M::invasionAmount)(
         "invasionStartedPanel", &M::invasionStartedPanel)("invasionEndedPanel", &M::invasionEndedPanel)(
         "upgradeButtons", &M::upgradeButtons)("objectiveExploringPanel", &M::objectiveExploringPanel)(
-        "objectiveInvasionPanel", &M::objectiveInvasionPanel);
+        "objectiveInvasionPanel", &M::objectiveInvasionPanel)("testingControls", &M::testingControls);
 }
 
 void MainCanvas::OnCreate() {
@@ -32,6 +32,10 @@ void MainCanvas::OnCreate() {
 }
 
 Routine MainCanvas::SetStartingCanvas() {
+    // A player never sees a control that does nothing for them.
+    const bool testing = GameManager::instance && GameManager::instance->isTesting;
+    for (const Ref<GameObject>& control : testingControls)
+        if (control) control->SetActive(testing);
     if (currencyPanel) {
         currencyText = currencyPanel->GetComponentInChildren<Text>(true);
         currencyAnimation = currencyPanel->GetComponentInChildren<AnimationClipPlayer>(true);

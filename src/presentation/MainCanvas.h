@@ -46,6 +46,8 @@ public:
     // Objectives
     Ref<GameObject> objectiveExploringPanel;
     Ref<GameObject> objectiveInvasionPanel;
+    // Developer aids (the "+1000" button): shown only while testing
+    std::vector<Ref<GameObject>> testingControls;
 
     void UpdateCurrencyText();
     void UpdatePlayerHealthLocks();

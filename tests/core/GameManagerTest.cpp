@@ -153,6 +153,29 @@ TEST(GameManagerRestart, ButtonsAndIconsWorkAfterAnyNumberOfRestarts) {
     std::filesystem::remove_all(dir);
 }
 
+// The shipped play scene shows its "+1000" button only to a developer; to a player it would do nothing.
+TEST(GameManagerTestingControls, TheTestCurrencyButtonShowsOnlyWhileTesting) {
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("camp-testing-" + std::to_string(::getpid()))).string();
+    for (bool testing : {false, true}) {
+        std::filesystem::remove_all(dir);
+        SimOptions options;
+        options.scene = "Battle Scene";
+        options.dataDir = dir;
+        options.testing = testing;
+        Simulation sim(options);
+        sim.Start();
+        sim.Run(0.5);
+        GameObject* button = sim.engine().scene().Find("Test Currency Button");
+        EXPECT_EQ(button && button->activeInHierarchy(), testing) << "testing " << testing;
+        GameManager::instance->RestartFunction();  // the reloaded scene decides the same way
+        sim.Run(1);
+        button = sim.engine().scene().Find("Test Currency Button");
+        EXPECT_EQ(button && button->activeInHierarchy(), testing) << "after a restart, testing " << testing;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(GameManagerTest, WhileTestingOnlyTheArrowKeysSteer) {
     LoadBattle();
     engine->RunFrames(1);
