@@ -53,8 +53,8 @@ void DroneController::Describe(Fields<DroneController>& f) {
                                                                                       &D::droneAim);
     f("isDroneOn", &D::isDroneOn)("droneDamage", &D::droneDamage)("droneFireRate", &D::droneFireRate)(
         "droneRange", &D::droneRange)("aimSpeed", &D::aimSpeed)("droneAmmo", &D::droneAmmo)(
-        "fireRateTimer", &D::fireRateTimer)("bulletMuzzle", &D::bulletMuzzle)("aimSight", &D::aimSight)(
-        "aimTargetLayers", &D::aimTargetLayers);
+        "fireRateTimer", &D::fireRateTimer)("bulletMuzzle", &D::bulletMuzzle)("shotEffects", &D::shotEffects)(
+        "aimSight", &D::aimSight)("aimTargetLayers", &D::aimTargetLayers);
     f("offsetFromPlayer", &D::offsetFromPlayer)("followSpeed", &D::followSpeed)("despawnSpeed",
                                                                                 &D::despawnSpeed);
 }
@@ -184,6 +184,7 @@ void DroneController::DroneMovement() {
                     hit.gameObject ? hit.gameObject->GetComponentInParent<ZombieController>() : nullptr;
                 if (zombie && fireRateTimer <= 0 && droneAmmo >= 1) {
                     if (bulletMuzzle) bulletMuzzle->Play();
+                    if (shotEffects) shotEffects->Play(hit.point);
                     fireRateTimer = 10;
                     Sound::Play(sounds::kDroneShot);
                     Trace::Event("droneShot",

@@ -8,6 +8,7 @@
 #include "platform/Component.h"
 #include "platform/Effects.h"
 #include "platform/Fields.h"
+#include "presentation/ShotEffects.h"
 
 namespace camp {
 
@@ -32,7 +33,8 @@ public:
     int droneAmmo = 0;        // rounds left
     float fireRateTimer = 0;  // a shot needs it at 0 or below, and sets it to 10
     Ref<ParticleEffect> bulletMuzzle;
-    Ref<GameObject> aimSight;  // the ray runs along its forward axis
+    Ref<ShotEffects> shotEffects;  // the flash and the tracer of each shot, as the survivor's weapons show
+    Ref<GameObject> aimSight;      // the ray runs along its forward axis
     std::uint32_t aimTargetLayers = 0;
     // Movement
     vec3 offsetFromPlayer{0, 0, 0};  // the hover point, from the survivor's position

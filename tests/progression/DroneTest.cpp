@@ -166,6 +166,29 @@ TEST_F(DroneTest, ShotsComeTenOverTheFireRateApartAtEveryFrameRate) {
     }
 }
 
+// Each drone shot shows as the survivor's do: a flash at the drone's muzzle and a tracer from there to
+// the point the ray hit on the zombie, gone again within a tenth of a second of game time.
+TEST_F(DroneTest, EachShotShowsAFlashAndATracerToTheZombieThatGoOutOnTime) {
+    Buy();
+    ZombieAt("Dummy A", drone->transform().position() + vec3(0, 0, 6));
+    ASSERT_GT(FramesUntil([&] { return Count("droneShot") > 0; }, 1000), 0);
+    GameObject* flash = Find("Drone Flash");
+    GameObject* tracer = Find("Drone Tracer");
+    EXPECT_EQ(drone->shotEffects->timesPlayed(), 1);
+    EXPECT_TRUE(flash->activeSelf());
+    ASSERT_TRUE(tracer->activeSelf());
+    vec3 start = tracer->transform.TransformPoint({0, 0, -0.5f});
+    vec3 end = tracer->transform.TransformPoint({0, 0, 0.5f});
+    EXPECT_LT(glm::distance(start, flash->transform.position()), 1e-3f);
+    vec3 zombie = Find("Dummy A")->transform.position();
+    EXPECT_LT(glm::distance(vec2(end.x, end.z), vec2(zombie.x, zombie.z)), 0.6f);  // on the capsule
+    engine->RunFor(0.1);
+    EXPECT_FALSE(flash->activeSelf());
+    EXPECT_FALSE(tracer->activeSelf());
+    engine->RunFor(2);
+    EXPECT_EQ(drone->shotEffects->timesPlayed(), Count("droneShot"));
+}
+
 TEST_F(DroneTest, EmptyItLeavesOnTheNextStepAndIsHiddenASecondLaterUnlessARefillComesFirst) {
     Buy();
     ZombieAt("Dummy A", drone->transform().position() + vec3(0, 0, 6));
