@@ -7,9 +7,11 @@
 #include <csignal>
 #include <ctime>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "autopilot/Autopilot.h"
 #include "core/GameComponents.h"
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
@@ -65,6 +67,9 @@ int main(int argc, char** argv) {
     bool testing = false;
     app.add_flag("--testing", testing,
                  "turn on the developer aids: test keys, F2 and the test currency button");
+    bool autopilot = false;
+    app.add_flag("--autopilot", autopilot,
+                 "a demo: the autopilot plays until any touch, click or key hands control back");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -120,6 +125,11 @@ int main(int argc, char** argv) {
         status = 1;
     }
 
+    std::unique_ptr<camp::DemoPilot> demo;
+    if (autopilot && status == 0)
+        demo = std::make_unique<camp::DemoPilot>(engine, static_cast<std::uint64_t>(std::time(nullptr)));
+    double demoClock = 0;
+
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     bool backgroundPaused = false;
@@ -146,6 +156,10 @@ int main(int argc, char** argv) {
         float dt = std::chrono::duration<float>(frameStart - last).count();
         last = frameStart;
         engine.Frame(std::min(dt, 0.1f));  // a stall (a dragged window) is not a leap in the game
+        if (demo) {
+            demoClock += std::min(dt, 0.1f);
+            demo->AfterFrame(demoClock, events.personActed);
+        }
         // Developer control "Reset Zombies" (F2), offered only while the scene is being tested.
         if (engine.input().GetKeyDown("F2") && camp::GameManager::instance &&
             camp::GameManager::instance->isTesting)

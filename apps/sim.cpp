@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +11,11 @@
 #include <iostream>
 #include <string>
 
+#include "autopilot/Autopilot.h"
+#include "autopilot/RunReport.h"
 #include "core/Simulation.h"
 #include "platform/Log.h"
+#include "platform/Time.h"
 #include "platform/NumberFormat.h"
 #include "platform/Storage.h"
 #include "platform/render/RenderModule.h"
@@ -38,9 +42,21 @@ int main(int argc, char** argv) {
             },
             "SECONDS in " + range);
     };
-    app.add_option("--seconds", opt.seconds, "simulated clock time to run")
-        ->required()
-        ->check(within(0, 86400, "0 to 86400 (a day)"));
+    bool autopilot = false;
+    std::string reportFile;
+    std::vector<std::string> timeScaleArgs;
+    auto* seconds = app.add_option("--seconds", opt.seconds,
+                                   "simulated clock time to run (required, except with --autopilot: 3600)")
+                        ->check(within(0, 86400, "0 to 86400 (a day)"));
+    app.add_flag("--autopilot", autopilot,
+                 "a player made of code plays from where the save stands to the end of the level, "
+                 "through the same input as a person; the run stops a moment after the end");
+    app.add_option("--report", reportFile,
+                   "with --autopilot: write a JSON summary of the run here (milestones, deaths, kills, "
+                   "currency, frame times, memory)");
+    app.add_option("--time-scale", timeScaleArgs,
+                   "set the game's time scale at a clock time, TIME:SCALE such as 30:2 (repeatable), as "
+                   "a slowed or hurried device would");
     app.add_option("--seed", opt.seed, "random seed: the same seed and timeline give the same run");
     app.add_option("--data-dir", opt.dataDir, "folder for the save file (default: the player's data folder)");
     app.add_option("--input", inputFile, "timeline of input, JSON lines such as {\"t\": 1.5, \"key\": \"M\"}")
@@ -61,6 +77,17 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
+    }
+    if (seconds->count() == 0) {
+        if (!autopilot) {
+            std::cerr << "sim: --seconds is required\n";
+            return 2;
+        }
+        opt.seconds = 3600;
+    }
+    if (!reportFile.empty() && !autopilot) {
+        std::cerr << "sim: --report: a report is written only for an --autopilot run\n";
+        return 2;
     }
 
     try {
@@ -106,6 +133,28 @@ int main(int argc, char** argv) {
         shots.push_back({t, arg.substr(colon + 1)});
     }
     std::stable_sort(shots.begin(), shots.end(), [](const Shot& a, const Shot& b) { return a.t < b.t; });
+    struct Scale {
+        double t;
+        float scale;
+    };
+    std::vector<Scale> scales;
+    for (const std::string& arg : timeScaleArgs) {
+        size_t colon = arg.find(':');
+        char* end = nullptr;
+        char* scaleEnd = nullptr;
+        double t = colon == std::string::npos ? -1 : std::strtod(arg.substr(0, colon).c_str(), &end);
+        double scale = colon == std::string::npos ? -1 : std::strtod(arg.c_str() + colon + 1, &scaleEnd);
+        if (colon == std::string::npos || colon == 0 || *end != '\0' || colon + 1 >= arg.size() ||
+            *scaleEnd != '\0' || !std::isfinite(t) || t < 0 || !std::isfinite(scale) || scale < 0 ||
+            scale > 100) {
+            std::cerr << "sim: --time-scale: expected TIME:SCALE, a clock time in seconds and a scale from 0 "
+                         "to 100 such as 30:2, not \""
+                      << arg << "\"\n";
+            return 2;
+        }
+        scales.push_back({t, static_cast<float>(scale)});
+    }
+    std::stable_sort(scales.begin(), scales.end(), [](const Scale& a, const Scale& b) { return a.t < b.t; });
     std::vector<camp::TimelineEntry> timeline;
     if (!inputFile.empty()) {
         std::string readError;
@@ -118,6 +167,14 @@ int main(int argc, char** argv) {
             timeline = camp::ParseTimeline(*text, inputFile);
         } catch (const camp::TimelineError& e) {
             std::cerr << "sim: " << e.what() << "\n";
+            return 2;
+        }
+    }
+    std::ofstream reportOut;
+    if (!reportFile.empty()) {
+        reportOut.open(reportFile, std::ios::binary | std::ios::trunc);
+        if (!reportOut) {
+            std::cerr << "sim: --report: cannot write " << reportFile << "\n";
             return 2;
         }
     }
@@ -163,12 +220,62 @@ int main(int argc, char** argv) {
                 }
             }
         };
-        if (render) sim.SetFrameHook([&] { takeShots(false); });
+        // The autopilot looks after every frame and pushes what it does into the timeline; the report
+        // hears the trace and times the frames.
+        camp::TimelineHands hands(sim);
+        std::unique_ptr<camp::Autopilot> pilot;
+        camp::RunReport report;
+        if (autopilot) {
+            pilot = std::make_unique<camp::Autopilot>(hands, opt.seed);
+            sim.SetEventHook([&](const std::string& name, const camp::Simulation::Json& fields) {
+                report.Hear(sim.clock(), name, fields);
+            });
+        }
+        using WallClock = std::chrono::steady_clock;
+        auto lastFrame = WallClock::now();
+        size_t nextScale = 0;
+        sim.SetFrameHook([&] {
+            auto now = WallClock::now();
+            for (; nextScale < scales.size() && scales[nextScale].t <= sim.clock() + 1e-9; ++nextScale)
+                camp::Time::SetTimeScale(scales[nextScale].scale);
+            if (pilot) {
+                report.Frame(sim.clock(), std::chrono::duration<double>(now - lastFrame).count(),
+                             camp::Time::timeScale() == 0);
+                pilot->Tick(sim.clock());
+            }
+            if (render) takeShots(false);
+            lastFrame = WallClock::now();
+        });
         sim.Start();
         sim.SetTimeline(std::move(timeline));
-        sim.RunToEnd();
+        bool stalled = false;
+        if (pilot) {
+            // In steps, so the run can stop a moment after the end of the level, or when it stalls.
+            double endedAt = -1;
+            while (sim.clock() + 1e-9 < opt.seconds) {
+                sim.Run(std::min(1.0, opt.seconds - sim.clock()));
+                if (endedAt < 0 && report.ended()) endedAt = sim.clock();
+                if (endedAt >= 0 && sim.clock() >= endedAt + 2) break;
+                if (report.Stalled()) {
+                    stalled = true;
+                    std::cerr << "sim: the autopilot made no progress for a minute of play (at " << sim.clock()
+                              << " s, " << pilot->activity() << ")\n";
+                    break;
+                }
+            }
+        } else {
+            sim.RunToEnd();
+        }
         if (render) takeShots(true);
         sim.Finish();
+        if (reportOut.is_open()) {
+            reportOut << report.ToJson(opt.seed, sim.clock()).dump(2) << "\n";
+            reportOut.close();
+            if (!reportOut) {
+                std::cerr << "sim: --report: cannot write " << reportFile << "\n";
+                return 1;
+            }
+        }
         out.flush();
         if (!sim.engine().lastLoadError().empty()) {
             std::cerr << "sim: " << sim.engine().lastLoadError() << "\n";
@@ -177,6 +284,7 @@ int main(int argc, char** argv) {
         std::cerr << "sim: ran " << sim.clock() << " s (" << sim.frames() << " frames) ending in scene \""
                   << sim.engine().activeSceneName() << "\"\n";
         if (shotFailed) return 1;
+        if (stalled) return 3;
     } catch (const camp::LevelError& e) {
         std::cerr << "sim: " << e.what() << "\n";
         return 1;

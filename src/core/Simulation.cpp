@@ -135,6 +135,7 @@ Simulation::Simulation(SimOptions options) : options_(std::move(options)) {
     engine_->fixedFrameTime = static_cast<float>(options_.frameTime);
     modules_ = std::make_unique<GameModules>(*engine_);
     Trace::SetSink([this](const std::string& name, const Json& fields) {
+        if (eventHook_) eventHook_(name, fields);
         Json line = Json::object();
         line["t"] = std::round(clock() * 1e6) / 1e6;
         line["event"] = name;
@@ -162,7 +163,9 @@ void Simulation::SetTimeline(std::vector<TimelineEntry> timeline) {
 
 void Simulation::Push(TimelineEntry entry) {
     entry.t = std::max(entry.t, clock());
-    timeline_.push_back(std::move(entry));
+    auto at = std::upper_bound(timeline_.begin() + static_cast<std::ptrdiff_t>(nextEntry_), timeline_.end(),
+                               entry.t, [](double t, const TimelineEntry& e) { return t < e.t; });
+    timeline_.insert(at, std::move(entry));
 }
 
 void Simulation::Emit(Json line) {

@@ -77,7 +77,7 @@ public:
     void Start();
     void SetTimeline(std::vector<TimelineEntry> timeline);
     // Adds an entry while the run goes on (a scripted player deciding as it plays); one dated before the
-    // clock lands before the next frame. What was pushed stays in `timeline()`, so the run can be replayed.
+    // clock lands before the next frame, and entries already waiting with a later date come after it. What was pushed stays in `timeline()`, so the run can be replayed.
     void Push(TimelineEntry entry);
     const std::vector<TimelineEntry>& timeline() const { return timeline_; }
     // Runs `seconds` of simulated clock time: frames of the fixed frame time. Trace lines go to the sink.
@@ -89,6 +89,9 @@ public:
     void SetSink(LineSink sink) { sink_ = std::move(sink); }
     // Called after every frame that Run plays (the sim's screenshots hook in here).
     void SetFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
+    // Hears every trace event as it happens, before the sink gets its line (the autopilot's report).
+    using EventHook = std::function<void(const std::string& name, const Json& fields)>;
+    void SetEventHook(EventHook hook) { eventHook_ = std::move(hook); }
     double clock() const { return static_cast<double>(frames_) * options_.frameTime; }
     std::uint64_t frames() const { return frames_; }
     Engine& engine() { return *engine_; }
@@ -107,6 +110,7 @@ private:
     long long lastSnapshotSecond_ = 0;
     LineSink sink_;
     std::function<void()> frameHook_;
+    EventHook eventHook_;
 };
 
 }  // namespace camp

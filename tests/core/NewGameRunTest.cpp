@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "autopilot/Autopilot.h"
 #include "camps/LevelManager.h"
 #include "core/GameManager.h"
 #include "core/SaveData.h"
@@ -41,6 +42,8 @@ protected:
             for (auto& l : trace) out << l.dump() << "\n";
             if (sim) std::ofstream("/tmp/newgame-timeline.jsonl") << TimelineText();
         }
+        stick.reset();
+        hands.reset();
         sim.reset();
         storage::SetDataDirOverride("");
         fs::remove_all(dir);
@@ -54,7 +57,10 @@ protected:
         o.seconds = 3600;
         o.frameTime = 1.0 / 30.0;
         trace.clear();
+        stick.reset();
         sim = std::make_unique<Simulation>(o);
+        hands = std::make_unique<TimelineHands>(*sim);
+        stick = std::make_unique<Stick>(*hands);
         sim->SetSink([this](const std::string& line) { trace.push_back(Json::parse(line)); });
         sim->Start();
         sim->Run(2.5);  // the loading scene goes on to the play scene
@@ -62,49 +68,18 @@ protected:
 
     // ---- What the player sees ----
     PlayerController& Player() { return *PlayerController::instance; }
-    vec2 At() {
-        vec3 p = Player().transform().position();
-        return {p.x, p.z};
-    }
-    bool Invaded() { return GameManager::instance->playingState == PlayingState::Invaded; }
+    vec2 At() { return sight::SurvivorAt(); }
+    bool Invaded() { return sight::Invaded(); }
     int Seen(const std::string& event, const std::function<bool(const Json&)>& also = {}) const {
         int n = 0;
         for (auto& l : trace)
             if (l.value("event", "") == event && (!also || also(l))) ++n;
         return n;
     }
-    ZombieController* NearestZombie(float within) {
-        ZombieController* best = nullptr;
-        float bestD = within;
-        for (ZombieController* z : sim->engine().scene().FindObjectsOfType<ZombieController>()) {
-            if (!z->isAlive || !z->gameObject().activeInHierarchy()) continue;
-            if (Invaded() && !z->isInvadingZombie) continue;  // roaming zombies stand still meanwhile
-            vec3 p = z->transform().position();
-            float d = glm::length(vec2(p.x, p.z) - At());
-            if (d < bestD) bestD = d, best = z;
-        }
-        return best;
-    }
 
     // ---- What the player does ----
-    void Push(TimelineEntry::Kind kind, vec2 at) {
-        TimelineEntry e;
-        e.t = sim->clock();
-        e.kind = kind;
-        e.position = at;
-        sim->Push(e);
-    }
-    void Steer(vec2 world) {
-        const vec2 centre{360, 150};  // the thumb's band: free of panels and controls
-        if (!touching) Push(TimelineEntry::Kind::TouchDown, centre);
-        touching = true;
-        // The camera looks north: up the screen is +z, right is +x.
-        Push(TimelineEntry::Kind::TouchMove, centre + glm::normalize(world) * 140.0f);
-    }
-    void Release() {
-        if (touching) Push(TimelineEntry::Kind::TouchUp, {360, 150});
-        touching = false;
-    }
+    void Steer(vec2 world) { stick->Steer(world); }
+    void Release() { stick->Release(); }
     void Key(const std::string& key) {
         TimelineEntry e;
         e.t = sim->clock();
@@ -114,11 +89,7 @@ protected:
         sim->Run(0.05);
     }
     void Tap(const std::string& name) {
-        TimelineEntry e;
-        e.t = sim->clock();
-        e.kind = TimelineEntry::Kind::Tap;
-        e.key = name;
-        sim->Push(e);
+        hands->Tap(name);
         sim->Run(0.1);
     }
     // Walks to each point in turn along the navigation mesh; false if a leg takes longer than `limit`.
@@ -131,21 +102,8 @@ protected:
     }
     bool WalkTo(vec2 target, double limit) {
         const double until = sim->clock() + limit;
-        vec2 lastAt = At();
-        double lastCheck = sim->clock();
-        int side = 1;
-        while (glm::length(target - At()) > 0.6f) {
-            if (sim->clock() - lastCheck >= 1.0) {
-                // Caught on a wall's end or in a crowd: a step to one side, then on again.
-                if (glm::length(At() - lastAt) < 0.3f) {
-                    vec2 d = NextCorner(target) - At();
-                    Steer(vec2(-d.y, d.x) * static_cast<float>(side));
-                    side = -side;
-                    sim->Run(0.4);
-                }
-                lastAt = At();
-                lastCheck = sim->clock();
-            }
+        Walker walker(*stick);
+        while (!walker.Toward(target, sim->clock())) {
             if (sim->clock() > until || GameManager::instance->HasLost()) {
                 Release();
                 ADD_FAILURE() << "stuck at (" << At().x << ", " << At().y << ") on the way to (" << target.x
@@ -154,50 +112,26 @@ protected:
                               << " at " << sim->clock();
                 return false;
             }
-            Steer(NextCorner(target) - At());
             sim->Run(0.1);
         }
         return true;
-    }
-    vec2 NextCorner(vec2 target) {
-        vec3 from = Player().transform().position();
-        NavPath path = Navigation::CalculatePath(from, vec3(target.x, 0, target.y));
-        for (vec3 c : path.corners)
-            if (glm::length(vec2(c.x, c.z) - At()) > 0.5f) return {c.x, c.z};
-        return target;
-    }
-    bool OutOfAmmo() {
-        const PlayerUpgradesData& u = *SaveManager::instance->activeSave.playerUpgradesData;
-        return Player().currentPistolAmmo == 0 && (u.rifleLevel == 0 || Player().currenRifleAmmo == 0);
     }
     // Fights until `done`: steps away from anything within arm's reach, goes after zombies that keep their
     // distance (within `hunt` units), and reloads at `ammo` when both weapons are dry.
     void Fight(const std::function<bool()>& done, double limit, vec2 home, float hunt, vec2 ammo) {
         const double until = sim->clock() + limit;
+        Walker walker(*stick);
         while (!done() && sim->clock() < until && !GameManager::instance->HasLost()) {
-            if (OutOfAmmo()) {
+            if (sight::OutOfAmmo()) {
                 WalkTo(ammo, 20);
                 Release();
                 sim->Run(3.5);  // the reload
                 continue;
             }
-            ZombieController* z = NearestZombie(hunt);
-            vec2 to = home - At();
-            if (z) {
-                vec3 zp = z->transform().position();
-                vec2 d = vec2(zp.x, zp.z) - At();
-                float dist = glm::length(d);
-                if (dist < 4.5f)
-                    to = -d + 0.3f * (home - At());
-                else if (dist > 6.5f)
-                    to = NextCorner({zp.x, zp.z}) - At();
-                else
-                    to = vec2(0);
-            }
-            if (glm::length(to) > 0.8f)
-                Steer(to);
+            if (ZombieController* z = sight::NearestZombie(At(), hunt))
+                walker.Engage(sight::Flat(z->transform().position()), home, sim->clock());
             else
-                Release();
+                walker.Toward(home, sim->clock(), 0.8f);
             sim->Run(0.1);
         }
         Release();
@@ -236,8 +170,9 @@ protected:
 
     fs::path dir;
     std::unique_ptr<Simulation> sim;
+    std::unique_ptr<TimelineHands> hands;
+    std::unique_ptr<Stick> stick;
     std::vector<Json> trace;
-    bool touching = false;
 };
 
 TEST_F(NewGameRun, FromANewGameToTheEndOfTheLevel) {
@@ -325,6 +260,7 @@ TEST_F(NewGameRun, FromANewGameToTheEndOfTheLevel) {
     // 0.0333333`.
     if (const char* keep = std::getenv("CAMP_RUN_TIMELINE")) std::ofstream(keep) << TimelineText();
     // A new start on that save: both camps open, no fence, the chain where it was.
+    stick.reset();
     sim.reset();
     Begin();
     sim->Run(1);

@@ -272,6 +272,13 @@ TEST_F(SimTest, NumbersOutOfRangeAndAbsurdOptionsEndWithTheDocumentedCodeAndAMes
         {"--seconds 1 --input " + (dir / "far.jsonl").string(), 2, {"far.jsonl line 1", "range"}},
         {"--seconds 1 --input " + (dir / "wide.jsonl").string(), 2, {"wide.jsonl line 1", "\"x\""}},
         {"--seconds 1 --input " + (dir / "finger.jsonl").string(), 2, {"finger.jsonl line 1", "finger"}},
+        {"", 2, {"--seconds"}},
+        {"--seconds 1 --report " + (dir / "r.json").string(), 2, {"--report", "--autopilot"}},
+        {"--autopilot --seconds 1 --report " + (dir / "no" / "r.json").string(), 2, {"--report", "r.json"}},
+        {"--seconds 1 --time-scale 5", 2, {"--time-scale", "\"5\""}},
+        {"--seconds 1 --time-scale 1:-1", 2, {"--time-scale", "1:-1"}},
+        {"--seconds 1 --time-scale 1:nan", 2, {"--time-scale"}},
+        {"--seconds 1 --time-scale :2", 2, {"--time-scale"}},
     };
     // Level files: each a scene of its own, read by the sim and by the level tool alike.
     std::string deep;

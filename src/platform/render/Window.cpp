@@ -227,6 +227,7 @@ WindowEvents Window::PumpEvents(Input& input) {
                 vec2 p = ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 input.SetPointerPosition(p);
                 if (e.type == SDL_MOUSEBUTTONDOWN) {
+                    out.personActed = true;
                     input.TouchDown(0, p);
                     mouseDown_ = true;
                 } else if (mouseDown_) {
@@ -250,6 +251,7 @@ WindowEvents Window::PumpEvents(Input& input) {
                     int id = 1;  // the lowest free id: finger 0 is the mouse
                     while (taken(id)) ++id;
                     fingers_[sdlId] = id;
+                    out.personActed = true;
                     input.TouchDown(id, p);
                     break;
                 }
@@ -269,6 +271,7 @@ WindowEvents Window::PumpEvents(Input& input) {
                 std::string name = KeyName(e.key.keysym.sym);
                 if (name.empty() || !Input::IsKnownKey(name)) break;
                 if (e.type == SDL_KEYDOWN) {
+                    out.personActed = true;
                     if (name == "Escape") out.escape = true;
                     if (name == "F12") out.screenshot = true;
                     input.PressKey(name);

@@ -28,6 +28,7 @@ struct WindowEvents {
     bool toBackground = false;
     bool toForeground = false;
     bool resized = false;
+    bool personActed = false;  // a touch, a click or a key went down
 };
 
 class Window {

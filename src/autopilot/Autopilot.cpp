@@ -1,0 +1,682 @@
+#include "autopilot/Autopilot.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+#include "camps/CampController.h"
+#include "camps/UnlockableFence.h"
+#include "core/GameManager.h"
+#include "core/Simulation.h"
+#include "platform/Engine.h"
+#include "platform/EventSystem.h"
+#include "platform/Navigation.h"
+#include "platform/Scene.h"
+#include "platform/Screen.h"
+#include "platform/Trace.h"
+#include "player/AmmoArea.h"
+#include "player/HealArea.h"
+#include "player/PlayerController.h"
+#include "presentation/EolController.h"
+#include "presentation/MainCanvas.h"
+#include "presentation/PauseController.h"
+#include "progression/ObjectivesManager.h"
+#include "progression/UpgradeArea.h"
+#include "progression/UpgradeButton.h"
+#include "zombies/ZombieController.h"
+
+namespace camp {
+
+// ---- Hands ----
+
+void TimelineHands::Touch(Finger phase, vec2 screen) {
+    TimelineEntry e;
+    e.t = sim_.clock();
+    e.kind = phase == Finger::Down   ? TimelineEntry::Kind::TouchDown
+             : phase == Finger::Move ? TimelineEntry::Kind::TouchMove
+                                     : TimelineEntry::Kind::TouchUp;
+    e.position = screen;
+    sim_.Push(e);
+}
+
+void TimelineHands::Tap(const std::string& objectName) {
+    TimelineEntry e;
+    e.t = sim_.clock();
+    e.kind = TimelineEntry::Kind::Tap;
+    e.key = objectName;
+    sim_.Push(e);
+}
+
+void EngineHands::Touch(Finger phase, vec2 screen) {
+    Input& in = engine_.input();
+    switch (phase) {
+        case Finger::Down:
+            in.TouchDown(kFinger, screen);
+            break;
+        case Finger::Move:
+            in.TouchMove(kFinger, screen);
+            break;
+        case Finger::Up:
+            in.TouchUp(kFinger, screen);
+            break;
+    }
+}
+
+void EngineHands::Tap(const std::string& objectName) {
+    EventSystem::Tap(engine_, objectName);
+}
+
+// ---- Stick ----
+
+vec2 Stick::Centre() const {
+    // The thumb's band: low on the screen, clear of the panels and controls.
+    const float w = static_cast<float>(std::max(Screen::width(), 1));
+    const float h = static_cast<float>(std::max(Screen::height(), 1));
+    return {w * 0.5f, std::min(w, h) * (150.0f / 720.0f)};
+}
+
+void Stick::Steer(vec2 worldDirection) {
+    if (glm::dot(worldDirection, worldDirection) < 1e-6f) {
+        Release();
+        return;
+    }
+    const vec2 centre = Centre();
+    if (!touching_) hands_.Touch(Hands::Finger::Down, centre);
+    touching_ = true;
+    const float w = static_cast<float>(std::max(Screen::width(), 1));
+    const float h = static_cast<float>(std::max(Screen::height(), 1));
+    const float reach = std::min(w, h) * (140.0f / 720.0f);
+    hands_.Touch(Hands::Finger::Move, centre + glm::normalize(worldDirection) * reach);
+}
+
+void Stick::Release() {
+    if (touching_) hands_.Touch(Hands::Finger::Up, Centre());
+    touching_ = false;
+}
+
+// ---- Sight ----
+
+namespace sight {
+
+vec2 Flat(vec3 p) {
+    return {p.x, p.z};
+}
+
+bool InPlay() {
+    return PlayerController::instance && GameManager::instance && MainCanvas::instance;
+}
+
+vec2 SurvivorAt() {
+    return Flat(PlayerController::instance->transform().position());
+}
+
+float Health() {
+    return PlayerController::instance->Health();
+}
+
+float TotalHealth() {
+    return PlayerController::instance->TotalHealth();
+}
+
+int PistolAmmo() {
+    return PlayerController::instance->currentPistolAmmo;
+}
+
+int RifleAmmo() {
+    return PlayerController::instance->currenRifleAmmo;
+}
+
+bool HasRifle() {
+    return static_cast<bool>(PlayerController::instance->rifleWeaponController);
+}
+
+float Currency() {
+    return GameManager::instance->currency;
+}
+
+bool Invaded() {
+    return GameManager::instance->playingState == PlayingState::Invaded;
+}
+
+static bool Shows(const Ref<GameObject>& panel) {
+    return panel && panel->activeInHierarchy();
+}
+
+bool Lost() {
+    return Shows(MainCanvas::instance->losingPanel);
+}
+
+bool Paused() {
+    PauseController* pause = Engine::Current().scene().FindObjectOfType<PauseController>();
+    return pause && Shows(pause->pausePanel);
+}
+
+bool ControlsLocked() {
+    return !GameManager::instance->gameInputEnabled;
+}
+
+bool UpgradesShown() {
+    return Shows(MainCanvas::instance->upgradesPanel);
+}
+
+bool EndReached() {
+    return EolController::instance && EolController::instance->isTriggered;
+}
+
+ZombieController* NearestZombie(vec2 from, float within) {
+    ZombieController* best = nullptr;
+    float bestD = within;
+    const bool invaded = Invaded();
+    for (ZombieController* z : Engine::Current().scene().FindObjectsOfType<ZombieController>()) {
+        if (!z->isAlive || (invaded && !z->isInvadingZombie)) continue;
+        float d = glm::length(Flat(z->transform().position()) - from);
+        if (d < bestD) bestD = d, best = z;
+    }
+    return best;
+}
+
+bool OutOfAmmo() {
+    return PistolAmmo() == 0 && (!HasRifle() || RifleAmmo() == 0);
+}
+
+std::optional<float> ParseShownAmount(const std::string& text) {
+    std::string digits;
+    size_t lastSeparator = std::string::npos;
+    float scale = 1;
+    for (char c : text) {
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            digits += c;
+        } else if (c == '.' || c == ',') {
+            lastSeparator = digits.size();
+        } else if (c == 'K' || c == 'M' || c == 'B' || c == 'T') {
+            scale = c == 'K' ? 1e3f : c == 'M' ? 1e6f : c == 'B' ? 1e9f : 1e12f;
+        } else if (c != ' ' && c != '\xc2' && c != '\xa0') {
+            return std::nullopt;  // a word: "Lv Max", "Locked"
+        }
+    }
+    if (digits.empty()) return std::nullopt;
+    // Without a suffix the HUD shows whole amounts, so a separator there only groups digits.
+    std::string number = digits;
+    if (scale > 1 && lastSeparator != std::string::npos && lastSeparator < digits.size())
+        number = digits.substr(0, lastSeparator) + "." + digits.substr(lastSeparator);
+    return std::stof(number) * scale;
+}
+
+}  // namespace sight
+
+vec2 NextCorner(vec2 target) {
+    vec3 from = PlayerController::instance->transform().position();
+    vec2 at = sight::Flat(from);
+    NavPath path = Navigation::CalculatePath(from, vec3(target.x, 0, target.y));
+    for (vec3 c : path.corners)
+        if (glm::length(sight::Flat(c) - at) > 0.5f) return sight::Flat(c);
+    return target;
+}
+
+float PathLength(vec2 target) {
+    vec3 from = PlayerController::instance->transform().position();
+    NavPath path = Navigation::CalculatePath(from, vec3(target.x, 0, target.y));
+    if (path.status != NavPathStatus::Complete || path.corners.empty() ||
+        glm::length(sight::Flat(path.corners.back()) - target) > 1.5f)
+        return std::numeric_limits<float>::infinity();
+    float length = 0;
+    vec2 last = sight::Flat(from);
+    for (vec3 c : path.corners) {
+        length += glm::length(sight::Flat(c) - last);
+        last = sight::Flat(c);
+    }
+    return length;
+}
+
+// ---- Walking and fighting ----
+
+bool Walker::Toward(vec2 target, double clock, float near) {
+    const vec2 at = sight::SurvivorAt();
+    if (glm::length(target - at) <= near) {
+        stick_.Release();
+        return true;
+    }
+    if (clock < sidestepUntil_) {
+        stick_.Steer(sidestep_);
+        return false;
+    }
+    if (clock - lastMoveCheck_ >= 1.0) {
+        // Caught on a wall's end or in a crowd: a step to one side, then on again.
+        if (stick_.touching() && glm::length(at - lastAt_) < 0.3f) {
+            vec2 d = NextCorner(target) - at;
+            sidestep_ = vec2(-d.y, d.x) * static_cast<float>(side_);
+            side_ = -side_;
+            sidestepUntil_ = clock + 0.4;
+            stick_.Steer(sidestep_);
+        }
+        lastAt_ = at;
+        lastMoveCheck_ = clock;
+        if (clock < sidestepUntil_) return false;
+    }
+    stick_.Steer(NextCorner(target) - at);
+    return false;
+}
+
+void Walker::Engage(vec2 zombie, vec2 home, double clock) {
+    const vec2 at = sight::SurvivorAt();
+    const vec2 d = zombie - at;
+    const float dist = glm::length(d);
+    if (dist > kFightFar) {
+        Toward(zombie, clock, kFightFar);
+        return;
+    }
+    // Inside arm's reach, back off while the weapon works, leaning toward home so the survivor is not
+    // driven into a corner; in between, stand and shoot.
+    vec2 to = dist < kFightNear ? -d + 0.3f * (home - at) : vec2(0);
+    if (glm::length(to) > 0.8f)
+        stick_.Steer(to);
+    else
+        stick_.Release();
+}
+
+// ---- The player ----
+
+namespace {
+
+struct Card {
+    const UpgradeButton* button;
+    std::string name;
+    std::optional<float> price;
+    std::string level;
+    bool interactable;
+};
+
+std::vector<Card> Cards() {
+    std::vector<Card> out;
+    for (const Ref<UpgradeButton>& b : MainCanvas::instance->upgradeButtons) {
+        if (!b) continue;
+        Card c{b.Get(), b->gameObject().name, std::nullopt, "", false};
+        if (b->upgradePriceText) c.price = sight::ParseShownAmount(b->upgradePriceText->text);
+        if (b->upgradeLevelText) c.level = b->upgradeLevelText->text;
+        c.interactable = b->upgradeButton && b->upgradeButton->interactable;
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+bool ForSale(const Card& c) {
+    return c.price && c.level != "Lv Max" && c.level != "Camp Max" && c.level != "Locked";
+}
+
+int CampOf(vec2 at) {
+    return at.y < 10 ? 1 : at.y < 50 ? 2 : 3;
+}
+
+// The closed fences, by id: where to stand to pay and what is left to pay.
+struct FenceSeen {
+    int id;
+    vec2 payAt;
+    float price;
+};
+
+std::vector<FenceSeen> ClosedFences() {
+    std::vector<FenceSeen> out;
+    for (UnlockableFence* f : Engine::Current().scene().FindObjectsOfType<UnlockableFence>()) {
+        std::optional<float> price =
+            f->priceText ? sight::ParseShownAmount(f->priceText->text) : std::optional<float>();
+        vec2 at = sight::Flat(f->transform().position());
+        out.push_back({f->id, at + vec2(0, -2.2f), price.value_or(f->price)});
+    }
+    std::sort(out.begin(), out.end(), [](const FenceSeen& a, const FenceSeen& b) { return a.id < b.id; });
+    return out;
+}
+
+}  // namespace
+
+Autopilot::Autopilot(Hands& hands, std::uint64_t seed)
+    : hands_(hands), stick_(hands), walker_(stick_, (seed & 1) ? 1 : -1), seed_(seed) {}
+
+void Autopilot::Set(const char* activity) {
+    if (activity_ == activity) return;
+    activity_ = activity;
+    Trace::Event("autopilot", {{"doing", activity_}});
+}
+
+void Autopilot::Stop() {
+    stick_.Release();
+    stopped_ = true;
+    Set("stopped");
+}
+
+void Autopilot::Tick(double clock) {
+    if (stopped_) return;
+    clock_ = clock;
+    if (clock_ + 1e-9 < nextThink_) return;
+    nextThink_ = clock_ + 0.1;
+    Decide();
+}
+
+void Autopilot::Decide() {
+    if (!sight::InPlay()) {
+        stick_.Release();
+        Set("waiting");
+        return;
+    }
+    if (sight::EndReached()) {
+        stick_.Release();
+        finished_ = true;
+        Set("finished");
+        return;
+    }
+    if (sight::Lost()) {
+        // A moment to take in the defeat, then the restart button.
+        stick_.Release();
+        Set("restarting");
+        if (restartTapAt_ < 0) restartTapAt_ = clock_ + 1.5;
+        if (clock_ >= restartTapAt_) {
+            hands_.Tap("Restart Button");
+            restartTapAt_ = clock_ + 2;
+        }
+        return;
+    }
+    restartTapAt_ = -1;
+    if (sight::Paused() || sight::ControlsLocked()) {
+        stick_.Release();
+        if (sight::Paused()) Set("paused");
+        return;
+    }
+    pistolMagazine_ = std::max(pistolMagazine_, sight::PistolAmmo());
+    if (sight::HasRifle()) rifleMagazine_ = std::max(rifleMagazine_, sight::RifleAmmo());
+    if (sight::Invaded())
+        Invasion();
+    else
+        Explore();
+}
+
+bool Autopilot::AmmoLow() const {
+    auto low = [](int ammo, int magazine) { return ammo * 4 <= magazine; };
+    return low(sight::PistolAmmo(), pistolMagazine_) &&
+           (!sight::HasRifle() || low(sight::RifleAmmo(), rifleMagazine_));
+}
+
+std::vector<Autopilot::Spot> Autopilot::OpenZones(int kind) const {
+    std::vector<Spot> out;
+    Scene& scene = Engine::Current().scene();
+    auto add = [&](const Component* c) {
+        vec2 at = sight::Flat(c->transform().position());
+        out.push_back({at, CampOf(at)});
+    };
+    if (kind == 0)
+        for (AmmoArea* a : scene.FindObjectsOfType<AmmoArea>()) add(a);
+    else if (kind == 1)
+        for (HealArea* a : scene.FindObjectsOfType<HealArea>()) add(a);
+    else
+        for (UpgradeArea* a : scene.FindObjectsOfType<UpgradeArea>()) add(a);
+    return out;
+}
+
+std::optional<Autopilot::Spot> Autopilot::Nearest(const std::vector<Spot>& spots) const {
+    std::optional<Spot> best;
+    float bestLength = std::numeric_limits<float>::infinity();
+    for (const Spot& s : spots) {
+        float length = PathLength(s.at);
+        if (length < bestLength) bestLength = length, best = s;
+    }
+    return best;
+}
+
+void Autopilot::Fight(ZombieController& z, vec2 home) {
+    walker_.Engage(sight::Flat(z.transform().position()), home, clock_);
+}
+
+void Autopilot::Invasion() {
+    const vec2 at = sight::SurvivorAt();
+    const vec2 home{0, -5};  // the invasion brings the survivor to the first camp: its middle
+    auto clearAround = [](vec2 p, float radius) { return !sight::NearestZombie(p, radius); };
+    ZombieController* nearest = sight::NearestZombie(at, 200);
+    const float nearestD =
+        nearest ? glm::length(sight::Flat(nearest->transform().position()) - at) : 1e9f;
+    if (nearestD < 14) lastThreat_ = clock_;
+
+    // Reloading and healing lock the controls for a while: only with a lead on the nearest invader.
+    auto safeAt = [&](vec2 zone) { return clearAround(zone, 5) && nearestD > 7; };
+    std::optional<Spot> ammoZone = Nearest(OpenZones(0));
+    if (sight::OutOfAmmo() || (AmmoLow() && nearestD > 12)) {
+        if (ammoZone && safeAt(ammoZone->at)) {
+            Set("reloading");
+            GoTo(ammoZone->at, 0.3f);
+            return;
+        }
+    }
+    if (sight::Health() < 0.5f * sight::TotalHealth()) {
+        if (auto zone = Nearest(OpenZones(1)); zone && safeAt(zone->at) && nearestD > 10) {
+            Set("healing");
+            GoTo(zone->at, 0.3f);
+            return;
+        }
+    }
+    Set("holding the camp");
+    if (!nearest) {
+        GoTo(home, 2);
+        return;
+    }
+    const vec2 zp = sight::Flat(nearest->transform().position());
+    const bool armed = !sight::OutOfAmmo();
+    if (!armed) {
+        // Dry: keep ahead of them, drifting toward the ammunition for the moment the way is clear.
+        stick_.Steer(Flee(at, ammoZone ? ammoZone->at : home));
+    } else if (nearestD < Walker::kFightNear) {
+        stick_.Steer(Flee(at, home));
+    } else if (nearestD < Walker::kFightFar) {
+        stick_.Release();
+    } else if (nearestD < 14 || clock_ - lastThreat_ > 15) {
+        // Close in on the nearest; one that stays away for long is sought out wherever it waits.
+        GoTo(zp, Walker::kFightFar);
+    } else {
+        GoTo(home, 2);
+    }
+}
+
+vec2 Autopilot::Flee(vec2 at, vec2 home) const {
+    // Away from every zombie close by (the closest count most), off the walls, a little toward home.
+    vec2 away{0, 0};
+    for (ZombieController* z : Engine::Current().scene().FindObjectsOfType<ZombieController>()) {
+        if (!z->isAlive || !z->isInvadingZombie) continue;
+        vec2 d = at - sight::Flat(z->transform().position());
+        float dist2 = std::max(glm::dot(d, d), 0.25f);
+        if (dist2 < 100) away += d / dist2;
+    }
+    if (glm::length(away) > 1e-4f) away = glm::normalize(away);
+    vec2 toHome = home - at;
+    float homeD = glm::length(toHome);
+    if (homeD > 1e-3f) away += toHome / homeD * std::min(1.0f, homeD / 10.0f);
+    // The first camp's walls: x from -15 to 15, z from -20 to 10.
+    if (at.x > 11) away.x -= (at.x - 11) * 0.5f;
+    if (at.x < -11) away.x += (-11 - at.x) * 0.5f;
+    if (at.y > 6) away.y -= (at.y - 6) * 0.5f;
+    if (at.y < -16) away.y += (-16 - at.y) * 0.5f;
+    return away;
+}
+
+const char* Autopilot::WantedCard() const {
+    ObjectivesManager* objectives = ObjectivesManager::instance;
+    if (!objectives || !objectives->isObjectiveAvailabe) return nullptr;
+    using T = ObjectivesData::ObjectiveType;
+    switch (objectives->CurrentObjective()->objectiveType) {
+        case T::UpgradeHealth:
+            return "Health Upgrade";
+        case T::UpgradePistol:
+            return "Pistol Upgrade";
+        case T::UpgradeRifle:
+            return "Rifle Upgrade";
+        case T::UpgradePistolMagazine:
+            return "Pistol Magazine Upgrade";
+        case T::UpgradeRifleMagazine:
+            return "Rifle Magazine Upgrade";
+        case T::UpgradeDrone:
+            return "Drone Upgrade";
+        case T::UpgradeDroneMagazine:
+            return "Drone Magazine Upgrade";
+        default:
+            return nullptr;
+    }
+}
+
+bool Autopilot::Shop() {
+    const std::vector<Spot> spots = OpenZones(2);
+    if (spots.empty()) return false;
+    int bestCamp = 0;
+    for (const Spot& s : spots) bestCamp = std::max(bestCamp, s.camp);
+    const float currency = sight::Currency();
+    // What the next fence still asks: upgrades beyond the objective chain leave that much.
+    std::vector<FenceSeen> fences = ClosedFences();
+    const float reserve = fences.empty() ? 0 : fences.front().price;
+    const char* wanted = WantedCard();
+    const Card* pick = nullptr;
+    std::vector<Card> cards = Cards();
+    // A card that the last spot's camp could not sell may be on offer at a later camp's spot.
+    auto offered = [&](const Card& c) {
+        return ForSale(c) || (c.price && c.level == "Camp Max" && shopCamp_ < bestCamp);
+    };
+    auto skipped = [&](const Card& c) {
+        return std::find(skipCards_.begin(), skipCards_.end(), c.name) != skipCards_.end();
+    };
+    for (const Card& c : cards)
+        if (wanted && c.name == wanted && offered(c) && !skipped(c) && *c.price <= currency) pick = &c;
+    if (!pick)
+        for (const Card& c : cards)
+            if (ForSale(c) && !skipped(c) && *c.price <= currency - reserve &&
+                (!pick || *c.price < *pick->price))
+                pick = &c;
+    // A camp's spot not seen yet: a look at what it sells.
+    if (!pick && shopCamp_ < bestCamp) {
+        Set("looking at the upgrades");
+        if (sight::UpgradesShown()) {
+            shopCamp_ = CampOf(sight::SurvivorAt());
+            return false;
+        }
+        for (const Spot& s : spots)
+            if (s.camp == bestCamp) GoTo(s.at, 0.3f);
+        return true;
+    }
+    if (!pick) return false;
+
+    // At the spot, buy with a tap; elsewhere, walk to the spot of the latest camp.
+    const Card choice = *pick;
+    Set("shopping");
+    if (sight::UpgradesShown()) {
+        shopCamp_ = CampOf(sight::SurvivorAt());
+        stick_.Release();
+        if (clock_ - lastTap_ < 0.4) return true;
+        if (!ForSale(choice) || !choice.interactable) {
+            skipCards_.push_back(choice.name);
+            return true;
+        }
+        hands_.Tap(choice.name);
+        lastTap_ = clock_;
+        return true;
+    }
+    const Spot* target = nullptr;
+    for (const Spot& s : spots)
+        if (s.camp == bestCamp) target = &s;
+    GoTo(target->at, 0.3f);
+    return true;
+}
+
+void Autopilot::Explore() {
+    if (!sight::UpgradesShown()) skipCards_.clear();
+
+    // Hurt: to the heal zone, and stay until whole.
+    const float health = sight::Health(), total = sight::TotalHealth();
+    if (health < 0.5f * total) healing_ = true;
+    if (health >= total - 1e-3f) healing_ = false;
+    if (healing_) {
+        Set("healing");
+        if (auto zone = Nearest(OpenZones(1))) {
+            if (GoTo(zone->at, 0.3f)) {
+                // Standing in the zone and nothing happens: it wants a new entry.
+                GoTo(zone->at + vec2(0, zone->at.y > 0 ? -4.0f : 4.0f), 0.3f);
+            }
+            return;
+        }
+    }
+    // Both weapons low: to the ammunition zone.
+    if (AmmoLow()) {
+        Set("reloading");
+        if (auto zone = Nearest(OpenZones(0))) {
+            if (GoTo(zone->at, 0.3f)) GoTo(zone->at + vec2(-4.0f, 0), 0.3f);
+            return;
+        }
+    }
+    // A fence it can pay: stand in its zone while the coins go.
+    std::vector<FenceSeen> fences = ClosedFences();
+    if (!fences.empty() && sight::Currency() >= fences.front().price &&
+        std::isfinite(PathLength(fences.front().payAt))) {
+        Set("paying a fence");
+        GoTo(fences.front().payAt, 0.5f);
+        return;
+    }
+    if (Shop()) return;
+    if (fences.empty()) {
+        // Every camp open: out to the finish line.
+        Set("finishing");
+        if (EolController* end = EolController::instance)
+            GoTo(sight::Flat(end->transform().position()), 0.3f);
+        return;
+    }
+    Hunt();
+}
+
+void Autopilot::Hunt() {
+    const vec2 at = sight::SurvivorAt();
+    // The fight in hand first: anything close enough to matter.
+    if (ZombieController* z = sight::NearestZombie(at, 9)) {
+        Set("fighting");
+        Fight(*z, at);
+        return;
+    }
+    // Else the nearest zombie the path reaches: the few nearest by line of sight, then by path.
+    struct Candidate {
+        ZombieController* z;
+        float distance;
+    };
+    std::vector<Candidate> near;
+    for (ZombieController* z : Engine::Current().scene().FindObjectsOfType<ZombieController>()) {
+        if (!z->isAlive || z->isInvadingZombie) continue;
+        near.push_back({z, glm::length(sight::Flat(z->transform().position()) - at)});
+    }
+    std::sort(near.begin(), near.end(), [](const Candidate& a, const Candidate& b) {
+        return a.distance != b.distance ? a.distance < b.distance
+                                        : Scene::ListedBefore(&a.z->gameObject(), &b.z->gameObject());
+    });
+    ZombieController* best = nullptr;
+    float bestLength = std::numeric_limits<float>::infinity();
+    for (size_t i = 0; i < near.size() && i < 6; ++i) {
+        float length = PathLength(sight::Flat(near[i].z->transform().position()));
+        if (length < bestLength) bestLength = length, best = near[i].z;
+    }
+    if (best) {
+        campReachedAt_ = -1;
+        Set("hunting");
+        Fight(*best, at);
+        return;
+    }
+    // Nothing left to hunt: into the camp, where the areas fill again.
+    Set("back to camp");
+    std::optional<Spot> camp;
+    float bestCamp = std::numeric_limits<float>::infinity();
+    for (CampController* c : Engine::Current().scene().FindObjectsOfType<CampController>()) {
+        vec2 centre = sight::Flat(c->transform().position());
+        float length = PathLength(centre);
+        if (length < bestCamp) bestCamp = length, camp = Spot{centre, CampOf(centre)};
+    }
+    if (!camp) return;
+    if (campReachedAt_ < 0) {
+        if (GoTo(camp->at, 2)) campReachedAt_ = clock_;
+        return;
+    }
+    stick_.Release();
+    // Already inside when the last of them fell: out of the south side and in again.
+    if (clock_ - campReachedAt_ > 4) {
+        Set("leaving camp");
+        if (GoTo(camp->at + vec2(0, -18), 1.5f)) campReachedAt_ = -1;
+    }
+}
+
+}  // namespace camp
