@@ -1,7 +1,11 @@
 #include "presentation/WorldLabel.h"
 
+#include <cmath>
+
 #include "platform/Camera.h"
 #include "platform/GameObject.h"
+#include "platform/RectTransform.h"
+#include "player/PlayerController.h"
 
 namespace camp {
 
@@ -11,9 +15,32 @@ void WorldLabel::OnLateFrame() {
     if (shown) {
         vec3 screen = cam->WorldToScreenPoint(target->transform.position() + offset);
         shown = screen.z > 0;  // behind the camera it would be drawn mirrored
-        if (shown) transform().SetPosition({screen.x, screen.y, 0});
+        if (shown) {
+            transform().SetPosition({screen.x, screen.y, 0});
+            if (float shift = ShiftOffSurvivorBar(); shift != 0)
+                transform().SetPosition({screen.x, screen.y + shift, 0});
+        }
     }
     if (content && content->activeSelf() != shown) content->SetActive(shown);
+}
+
+float WorldLabel::ShiftOffSurvivorBar() const {
+    const PlayerController* player = PlayerController::instance;
+    const GameObject* bar = player ? player->HealthBarObject().Get() : nullptr;
+    const RectTransform* barRect =
+        bar && bar->activeInHierarchy() ? bar->GetComponent<RectTransform>() : nullptr;
+    const RectTransform* own = content ? content->GetComponent<RectTransform>() : nullptr;
+    if (!barRect || !own) return 0;
+    // The survivor's bar is placed in its own late frame; where it was last placed is where it is drawn.
+    const UiRect b = barRect->screenRect();
+    const UiRect a = own->screenRect();
+    const float gap = barClearance;
+    const bool apart = a.max().x <= b.min.x || b.max().x <= a.min.x || a.max().y + gap <= b.min.y ||
+                       b.max().y + gap <= a.min.y;
+    if (apart) return 0;
+    const float up = b.max().y + gap - a.min.y;    // to sit just above the bar
+    const float down = b.min.y - gap - a.max().y;  // to sit just below it (negative)
+    return up <= -down ? up : down;
 }
 
 }  // namespace camp

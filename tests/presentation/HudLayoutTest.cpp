@@ -223,6 +223,37 @@ TEST_F(HudLayoutTest, TheMapDrawsInsideItsFrameAndOnlyItDrawsMarkers) {
 
 // Escape pauses in the window and in the sim alike, through the same key path; the overlay's button
 // resumes. A survivor who has died is not paused: resuming would hand back the controls.
+// Standing anywhere at the fence, the survivor's floating bar stays in view: the price label keeps off
+// it, and sits where it belongs over the fence when the survivor is not in the way.
+TEST_F(HudLayoutTest, TheFencePriceLabelNeverCoversTheSurvivorsBar) {
+    const vec3 spots[] = {{0, 0, -3}, {0, 0, -1.2f}, {0, 0, 0.8f}, {0, 0, 1.6f}, {1.5f, 0, 1.2f}, {-2, 0, 0}};
+    for (const Resolution& res : kResolutions) {
+        Load(res.width, res.height);
+        GameObject* fence = engine->scene().Find("Fence 0");
+        GameObject* label = engine->scene().Find("Fence 0 Price");
+        PlayerController* player = PlayerController::instance;
+        ASSERT_TRUE(fence && label && player && player->HealthBarObject());
+        const RectTransform& bar = *player->HealthBarObject()->GetComponent<RectTransform>();
+        const RectTransform& price = *label->GetComponent<RectTransform>();
+        for (vec3 spot : spots) {
+            player->transform().SetPosition(fence->transform.position() + spot);
+            engine->RunFrames(90);  // the camera settles on the survivor
+            player->transform().SetPosition(fence->transform.position() + spot);
+            engine->RunFrames(2);
+            const std::string where =
+                fmt::format("at {}x{}, survivor at fence + ({}, {})", res.width, res.height, spot.x, spot.z);
+            ASSERT_TRUE(label->activeInHierarchy()) << where;
+            EXPECT_FALSE(Overlap(price.screenRect(), bar.screenRect())) << where;
+        }
+        // Out of the way, the label is right over its fence.
+        player->transform().SetPosition(fence->transform.position() + vec3(0, 0, -9));
+        engine->RunFrames(90);
+        const WorldLabel& pin = *label->transform.parent()->gameObject().GetComponent<WorldLabel>();
+        vec3 over = Camera::main()->WorldToScreenPoint(fence->transform.position() + pin.offset);
+        EXPECT_LT(glm::distance(vec2(pin.transform().position()), vec2(over)), 0.5f) << res.width;
+    }
+}
+
 TEST_F(HudLayoutTest, EscapePausesUnderTheOverlayAndTheButtonResumes) {
     Load(720, 1560);
     GameObject* overlay =
