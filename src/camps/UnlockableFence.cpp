@@ -14,6 +14,8 @@
 #include "platform/Scene.h"
 #include "platform/Sound.h"
 #include "platform/Trace.h"
+#include "player/PlayerController.h"
+#include "presentation/FeedbacksController.h"
 #include "presentation/MainCanvas.h"
 #include "presentation/TutorialController.h"
 #include "progression/ObjectivesManager.h"
@@ -139,6 +141,7 @@ Routine UnlockableFence::SpendingCurrency() {
         UnlockableFencesSaveData* record = Record();
         if (record) record->fencePrice = price;
         Sound::Play(sounds::kCoin);
+        PlayPaymentFeedback();
         Trace::Event("fencePayment", {{"id", id}, {"amount", a}, {"remaining", price}});
         if (price <= 0) {
             if (record) record->isFenceUnlocked = true;
@@ -153,6 +156,16 @@ Routine UnlockableFence::SpendingCurrency() {
         co_await Wait::RealSeconds(spendingTime);
         saveAfterStep = true;
     }
+}
+
+void UnlockableFence::PlayPaymentFeedback() {
+    FeedbacksController* fx = FeedbacksController::instance;
+    PlayerController* player = PlayerController::instance;
+    if (!fx || !player) return;
+    // From the survivor's chest to the top of the fence.
+    fx->PlayPaymentFeedback(player->transform().position() + vec3(0, 1.2f, 0),
+                            transform().position() + vec3(0, 1.6f, 0),
+                            priceText ? &priceText->gameObject() : nullptr);
 }
 
 Routine UnlockableFence::Opening() {

@@ -42,6 +42,7 @@ private:
     void Unlock(bool paidNow);
     void ResetSpending();
     void SetPriceText();
+    void PlayPaymentFeedback();
     UnlockableFencesSaveData* Record();
 
     RoutineId spending_ = 0;  // the payment chain of this visit, 0 when none runs

@@ -1,21 +1,36 @@
-// The feedback players of a hit on the survivor: the camera shake and the screen pulse.
+// The feedback of the survivor's moments: a hit (the camera shake and the screen pulse), a purchase (a gold
+// sparkle on the survivor and a bump of the card) and each fence payment (a coin flying from the survivor
+// to the fence and a tick of its price). Nothing of it runs while none plays.
 #pragma once
+
+#include <vector>
 
 #include "platform/Component.h"
 #include "platform/Effects.h"
 #include "platform/Fields.h"
+#include "platform/Tween.h"
 
 namespace camp {
 
 class FeedbacksController : public Component {
 public:
     static FeedbacksController* instance;
-    ~FeedbacksController() override {
-        if (instance == this) instance = nullptr;
-    }
+    ~FeedbacksController() override;
 
+    // Hits
     Ref<FeedbackPlayer> cameraShakeEffect;
     Ref<FeedbackPlayer> postProcessEffect;
+    // Purchases (game time, as the other effects)
+    Ref<GameObject> purchaseSparkle;  // template, copied onto the survivor
+    float bumpScale = 1.07f;          // the card grows to this and settles back
+    float bumpTime = 0.4f;
+    // Fence payments (real time, as the payments themselves: they go on under the pause)
+    Ref<GameObject> paymentCoin;  // template of one coin; its copies are kept and flown again
+    int mostCoins = 12;           // in the air at once; beyond it the oldest lands at once
+    float coinFlightTime = 0.35f;
+    float coinArcHeight = 1.6f;  // above the straight line, halfway
+    float priceTickScale = 1.15f;
+    float priceTickTime = 0.12f;
 
     void PlayCameraShakeEffect() {
         if (cameraShakeEffect) cameraShakeEffect->PlayFeedbacks();
@@ -23,14 +38,45 @@ public:
     void PlayPostProcessEffect() {
         if (postProcessEffect) postProcessEffect->PlayFeedbacks();
     }
+    // The survivor bought what `card` offers.
+    void PlayPurchaseFeedback(Transform& card);
+    // One payment step: a coin from `from` to `to` (world), and a tick of `price` unless one is showing.
+    void PlayPaymentFeedback(vec3 from, vec3 to, GameObject* price);
+    int coinsFlying() const;
 
     static void Describe(Fields<FeedbacksController>& f) {
-        f("cameraShakeEffect", &FeedbacksController::cameraShakeEffect)(
-            "postProcessEffect", &FeedbacksController::postProcessEffect);
+        using F = FeedbacksController;
+        f("cameraShakeEffect", &F::cameraShakeEffect)("postProcessEffect", &F::postProcessEffect);
+        f("purchaseSparkle", &F::purchaseSparkle)("bumpScale", &F::bumpScale)("bumpTime", &F::bumpTime);
+        f("paymentCoin", &F::paymentCoin)("mostCoins", &F::mostCoins)("coinFlightTime", &F::coinFlightTime)(
+            "coinArcHeight", &F::coinArcHeight)("priceTickScale", &F::priceTickScale)("priceTickTime",
+                                                                                      &F::priceTickTime);
     }
 
 protected:
     void OnCreate() override { instance = this; }
+
+private:
+    struct Coin {
+        Ref<GameObject> object;
+        vec3 from{0}, to{0};
+        double start = 0;
+        bool flying = false;
+    };
+    struct Tick {
+        Ref<GameObject> object;
+        float rest = 1;
+        double start = 0;
+        bool running = false;
+    };
+    // Moves the coins and the tick to real time `now`; false once all have landed.
+    bool PosePayments(double now);
+    Routine AnimatePayments();  // runs only while something flies or ticks
+
+    Sequence bump_;
+    std::vector<Coin> coins_;
+    Tick tick_;
+    bool animating_ = false;
 };
 
 }  // namespace camp

@@ -12,6 +12,7 @@
 #include "platform/Sound.h"
 #include "platform/Trace.h"
 #include "player/PlayerController.h"
+#include "presentation/FeedbacksController.h"
 #include "presentation/MainCanvas.h"
 #include "progression/DroneController.h"
 #include "progression/ObjectivesManager.h"
@@ -188,6 +189,7 @@ void UpgradeButton::UpgradeButtonFunction() {
         }
         const int level = u->*FactsOf(upgradeType).level;
         Sound::Play(sounds::kPurchase);
+        if (FeedbacksController* fx = FeedbacksController::instance) fx->PlayPurchaseFeedback(transform());
         Trace::Event("purchase",
                      {{"upgradeType", static_cast<int>(upgradeType)}, {"price", price}, {"level", level}});
         ObjectivesManager* objectives = ObjectivesManager::instance;

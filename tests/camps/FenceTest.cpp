@@ -1,6 +1,7 @@
 // The fences: the payment schedule, what stops it, the opening, and the records across restarts.
 #include "camps/LevelManager.h"
 #include "platform/NumberFormat.h"
+#include "presentation/FeedbacksController.h"
 #include "presentation/TutorialController.h"
 #include "progression/ProgressionFixture.h"
 
@@ -139,6 +140,69 @@ TEST_F(FenceTest, PaymentsGoOnWhileTheGameIsPausedButNotDuringAnInvasion) {
     engine->RunFor(1);
     EXPECT_TRUE(Amounts().empty());
     EXPECT_FALSE(prompt->activeSelf());  // hidden all the same
+}
+
+// Each payment step flies a coin from the survivor to the fence and ticks the price. Both keep the
+// payments' real-time clock at any frame rate and under the pause, the coins are a few copies used again,
+// and once the survivor leaves everything lands and the price is back at its size.
+TEST_F(FenceTest, PaymentsFlyCoinsToTheFenceAndTickThePriceOnTheirOwnClock) {
+    FeedbacksController& fx = *FeedbacksController::instance;
+    auto coins = [&] {
+        std::vector<GameObject*> out;
+        for (const Transform* c : fx.transform().children())
+            if (c->gameObject().name == "Coin") out.push_back(&c->gameObject());
+        return out;
+    };
+    GameObject* price = Find("Fence 0 Price");
+    ASSERT_TRUE(price);
+    const float rest = price->transform.localScale().x;
+    for (float frame : {1 / 30.0f, 1 / 60.0f, 1 / 144.0f}) {
+        engine->fixedFrameTime = frame;
+        SetCurrency(10000);
+        Fence(0)->GetComponent<UnlockableFence>()->price = 1e6f;
+        PutSurvivorAt(kFence0);
+        ASSERT_EQ(Amounts().size(), 1u) << frame;
+        const double paid = log.back().realTime;
+        EXPECT_EQ(fx.coinsFlying(), 1) << frame;
+        engine->RunFrames(1);
+        EXPECT_GT(price->transform.localScale().x, rest) << frame;
+
+        // One coin, followed to the fence: above the straight line halfway.
+        GameObject* coin = nullptr;
+        for (GameObject* c : coins())
+            if (c->activeSelf()) coin = c;
+        ASSERT_TRUE(coin) << frame;
+        const vec3 from = player->transform().position() + vec3(0, 1.2f, 0);
+        const vec3 to = Fence(0)->transform.position() + vec3(0, 1.6f, 0);
+        while (Time::unscaledTime() - paid < fx.coinFlightTime * 0.5f - 1e-6) engine->RunFrames(1);
+        const float k = static_cast<float>((Time::unscaledTime() - paid) / fx.coinFlightTime);
+        const vec3 line = from + (to - from) * k;
+        EXPECT_GT(coin->transform.position().y, line.y + fx.coinArcHeight * 0.9f) << frame;
+        EXPECT_LT(glm::distance(vec2(coin->transform.position().x, coin->transform.position().z),
+                                vec2(line.x, line.z)),
+                  1e-3f)
+            << frame;
+
+        // The quickest steps come faster than coins land: no more than the most at once, copies reused,
+        // and the pause stops neither.
+        Time::SetTimeScale(0);
+        int most = 0;
+        for (double end = Time::unscaledTime() + 3; Time::unscaledTime() < end;) {
+            engine->RunFrames(1);
+            most = std::max(most, fx.coinsFlying());
+        }
+        EXPECT_EQ(most, fx.mostCoins) << frame;
+        EXPECT_EQ(coins().size(), static_cast<size_t>(fx.mostCoins)) << frame;
+
+        SetCurrency(0);  // the payments end, and still under the pause everything lands
+        engine->RunFor(std::max(fx.coinFlightTime, fx.priceTickTime) + frame);
+        EXPECT_EQ(fx.coinsFlying(), 0) << frame;
+        for (GameObject* c : coins()) EXPECT_FALSE(c->activeSelf()) << frame;
+        EXPECT_EQ(price->transform.localScale().x, rest) << frame;
+        Time::SetTimeScale(1);
+        PutSurvivorAt(kAway);
+        log.clear();
+    }
 }
 
 TEST_F(FenceTest, APaidFenceOpensEvenIfTheSurvivorLeavesAndTheFileSaysSoAtOnce) {

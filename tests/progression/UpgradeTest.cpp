@@ -1,8 +1,10 @@
 // Purchases, the cards of the upgrades panel and the upgrade spot.
 #include <optional>
 
+#include "platform/Effects.h"
 #include "platform/EventSystem.h"
 #include "platform/RectTransform.h"
+#include "presentation/FeedbacksController.h"
 #include "progression/ProgressionFixture.h"
 
 namespace camp::test {
@@ -39,6 +41,30 @@ TEST_F(UpgradeTest, PricesDoubleAsFloatsAndFirstPurchasesBringTheirMagazine) {
     player->UpgradePistol();
     EXPECT_EQ(Upgrades().pistolId, 1);
     EXPECT_EQ(player->weaponType, WeaponType::Pistol);
+}
+
+// A purchase sparkles on the survivor and bumps its card, which is back at its own size when the bump
+// time is up, at any frame rate, even after purchases in quick succession.
+TEST_F(UpgradeTest, APurchaseSparklesOnTheSurvivorAndBumpsTheCardBackToItsSize) {
+    const FeedbacksController& fx = *FeedbacksController::instance;
+    Transform& card = Card(T::PistolAmmo).transform();
+    const float rest = card.localScale().x;
+    for (float frame : {1 / 30.0f, 1 / 60.0f, 1 / 144.0f}) {
+        engine->fixedFrameTime = frame;
+        SetCurrency(1e6f);
+        const size_t sparkles = player->gameObject().GetComponentsInChildren<ParticleEffect>(true).size();
+        Card(T::PistolAmmo).UpgradeButtonFunction();
+        EXPECT_EQ(player->gameObject().GetComponentsInChildren<ParticleEffect>(true).size(), sparkles + 1)
+            << frame;
+        engine->RunFor(fx.bumpTime * 0.3f);
+        EXPECT_NEAR(card.localScale().x, rest * fx.bumpScale, rest * 0.01f) << frame;
+        Card(T::PistolAmmo).UpgradeButtonFunction();  // again, mid-bump
+        engine->RunFor(0.1);
+        Card(T::PistolAmmo).UpgradeButtonFunction();
+        engine->RunFor(fx.bumpTime + frame);
+        EXPECT_EQ(card.localScale().x, rest) << frame;
+        EXPECT_EQ(card.localScale().y, rest) << frame;
+    }
 }
 
 TEST_F(UpgradeTest, AHealthPurchaseHealsToTheNewFullHealth) {
