@@ -15,6 +15,7 @@
 #include "core/Simulation.h"
 #include "platform/Engine.h"
 #include "platform/LevelFiles.h"
+#include "platform/Navigation.h"
 #include "platform/Storage.h"
 #include "player/PlayerController.h"
 #include "zombies/ZombieAreaController.h"
@@ -151,18 +152,57 @@ BENCHMARK(BM_HordeFrame)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(240);
 
-// From nothing to the first frame played: read and build the level, bake the mesh, wake every object.
+// The shipped levels as they are, in a folder of their own so a cold load can drop their kept bake.
+std::string ShippedLevels() {
+    fs::path dir = fs::temp_directory_path() / "camp-horde-shipped";
+    static bool made = false;
+    if (!made) {
+        made = true;
+        fs::remove_all(dir);
+        fs::copy(CAMP_LEVELS_DIR, dir, fs::copy_options::recursive);
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().extension() == ".navmesh") fs::remove(e.path());
+    }
+    return dir.string();
+}
+
+// From nothing to the first frame played: read and build the level, bake the mesh (cold: the first run
+// after the level changed) or take the bake kept beside the level (warm), wake every object.
 void BM_HordeLoad(benchmark::State& state) {
     const int zombies = static_cast<int>(state.range(0));
-    std::string levels = zombies ? HordeLevels(zombies) : std::string(CAMP_LEVELS_DIR);
-    for (auto _ : state) {
+    const bool warm = state.range(1) != 0;
+    std::string levels = zombies ? HordeLevels(zombies) : ShippedLevels();
+    const std::string kept =
+        camp::NavigationModule::KeptBakePath(camp::LevelFiles(levels).ScenePath("Battle Scene"));
+    auto load = [&] {
         camp::Simulation sim(Options(levels));
         sim.Start();
+        camp::NavBakeReport made = sim.modules().navigation.lastBake();  // the bake as the scene loaded
         sim.engine().Frame(1.0f / 60.0f);
+        return made;
+    };
+    if (warm) load();  // keeps the bake for the loads measured
+    camp::NavBakeReport bake;
+    for (auto _ : state) {
+        if (!warm) {
+            state.PauseTiming();
+            fs::remove(kept);
+            state.ResumeTiming();
+        }
+        bake = load();
     }
     state.counters["zombies"] = zombies;
-    state.SetLabel(zombies ? "goal: <= 500 ms" : "shipped level, goal: <= 250 ms");
+    state.counters["tilesBaked"] = bake.tilesBaked;
+    state.counters["tilesKept"] = bake.tilesKept;
+    std::string what = zombies ? "goal: <= 500 ms" : "shipped level, goal: <= 250 ms";
+    state.SetLabel(what + (warm ? ", bake kept" : ", bake made"));
 }
-BENCHMARK(BM_HordeLoad)->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HordeLoad)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({2000, 0})
+    ->Args({2000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

@@ -95,6 +95,7 @@ public:
     double clock() const { return static_cast<double>(frames_) * options_.frameTime; }
     std::uint64_t frames() const { return frames_; }
     Engine& engine() { return *engine_; }
+    GameModules& modules() { return *modules_; }
     const SimOptions& options() const { return options_; }
 
 private:

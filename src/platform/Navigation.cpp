@@ -6,6 +6,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <set>
 
 #include "DetourCommon.h"
 #include "DetourCrowd.h"
@@ -14,7 +16,10 @@
 #include "DetourNavMeshQuery.h"
 #include "Recast.h"
 #include "platform/GameObject.h"
+#include "platform/LevelFiles.h"
+#include "platform/NavBakeCache.h"
 #include "platform/Scene.h"
+#include "platform/Storage.h"
 
 namespace camp {
 
@@ -27,6 +32,9 @@ namespace {
 constexpr unsigned short kWalkFlag = 1;
 constexpr int kMaxCrowdRadius = 2;
 constexpr float kMovedByCode = 1e-3f;
+// Part of every tile's key. Raise it whenever BakeTile changes a step (what its config and geometry do not
+// already tell), so tiles kept from an older bake are never taken for new ones.
+constexpr std::uint32_t kTileRecipe = 1;
 
 struct Free {
     void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
@@ -189,6 +197,9 @@ struct NavWorld {
     int capacity = 0;
     std::vector<Ref<NavMeshAgent>> slots;  // by crowd index
     rcContext ctx{false};
+    const navcache::Tiles* kept = nullptr;     // tiles of the bake kept on disk, when there is one
+    std::vector<navcache::Tile>* record = nullptr;  // while set, every tile built is added to it
+    int tilesBaked = 0, tilesKept = 0;
 
     struct StepState {
         bool pinned = false;
@@ -247,6 +258,7 @@ struct NavWorld {
                 }
     }
 
+    // Builds one tile and adds it to the mesh: from the kept bake when it holds the tile's key, else baked.
     void BuildTile(int tx, int tz) {
         const NavBakeSettings& s = settings;
         rcConfig cfg{};
@@ -297,32 +309,70 @@ struct NavWorld {
                 areas.resize(tris.size() / 3, RC_NULL_AREA);
             }
 
+        // Everything the bake below reads, so equal keys mean equal tiles.
+        navcache::Hasher key;
+        key.Add(kTileRecipe);
+        key.Add(tx);
+        key.Add(tz);
+        key.Add(cfg);
+        key.Add(s);
+        key.AddAll(verts);
+        key.AddAll(tris);
+        key.AddAll(areas);
+        std::string data;
+        auto found = kept ? kept->find(key.value()) : navcache::Tiles::const_iterator{};
+        if (kept && found != kept->end() && MadeFor(found->second, tx, tz)) {
+            data = found->second;
+            ++tilesKept;
+        } else {
+            data = BakeTile(cfg, tx, tz, verts, tris, areas);
+            ++tilesBaked;
+        }
+        if (record) record->emplace_back(key.value(), data);
+        if (data.empty()) return;
+        auto* copy = static_cast<unsigned char*>(dtAlloc(data.size(), DT_ALLOC_PERM));
+        std::memcpy(copy, data.data(), data.size());
+        if (dtStatusFailed(mesh->addTile(copy, static_cast<int>(data.size()), DT_TILE_FREE_DATA, 0, nullptr)))
+            dtFree(copy);
+    }
+
+    static bool MadeFor(const std::string& data, int tx, int tz) {
+        if (data.empty()) return true;
+        dtMeshHeader h;
+        std::memcpy(&h, data.data(), sizeof h);  // the kept bake checked the size
+        return h.x == tx && h.y == tz && h.layer == 0;
+    }
+
+    // The Detour data of one tile; empty where no walkable ground is left.
+    std::string BakeTile(const rcConfig& cfg, int tx, int tz, const std::vector<float>& verts,
+                         const std::vector<int>& tris, const std::vector<unsigned char>& areas) {
+        const NavBakeSettings& s = settings;
         Owned<rcHeightfield> solid(rcAllocHeightfield());
         if (!rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
-            return;
+            return {};
         if (!rcRasterizeTriangles(&ctx, verts.data(), static_cast<int>(verts.size() / 3), tris.data(),
                                   areas.data(), static_cast<int>(areas.size()), *solid, cfg.walkableClimb))
-            return;
+            return {};
         // No low-obstacle filter: it would make an obstacle lower than the climb height walkable.
         rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
         rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
 
         Owned<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
-        if (!rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf)) return;
+        if (!rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf)) return {};
         solid.reset();
-        if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return;
-        if (!rcBuildDistanceField(&ctx, *chf)) return;
-        if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) return;
+        if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return {};
+        if (!rcBuildDistanceField(&ctx, *chf)) return {};
+        if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) return {};
         Owned<rcContourSet> cset(rcAllocContourSet());
-        if (!rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return;
-        if (cset->nconts == 0) return;
+        if (!rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return {};
+        if (cset->nconts == 0) return {};
         Owned<rcPolyMesh> pmesh(rcAllocPolyMesh());
-        if (!rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return;
+        if (!rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return {};
         Owned<rcPolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
         if (!rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError,
                                    *dmesh))
-            return;
-        if (pmesh->npolys == 0 || pmesh->nverts >= 0xffff) return;
+            return {};
+        if (pmesh->npolys == 0 || pmesh->nverts >= 0xffff) return {};
         for (int i = 0; i < pmesh->npolys; ++i)
             pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
 
@@ -352,8 +402,10 @@ struct NavWorld {
         params.buildBvTree = true;
         unsigned char* data = nullptr;
         int size = 0;
-        if (!dtCreateNavMeshData(&params, &data, &size)) return;
-        if (dtStatusFailed(mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) dtFree(data);
+        if (!dtCreateNavMeshData(&params, &data, &size)) return {};
+        std::string out(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+        dtFree(data);
+        return out;
     }
 
     void MakeCrowd(int agents) {
@@ -685,16 +737,60 @@ std::vector<NavigationModule*>& LiveModules() {
 }
 }  // namespace
 
+std::string NavigationModule::KeptBakePath(const std::string& levelFile) {
+    std::string path = levelFile;
+    if (path.size() > 5 && path.compare(path.size() - 5, 5, ".json") == 0) path.resize(path.size() - 5);
+    return path + ".navmesh";
+}
+
 struct NavigationModule::Impl {
     NavigationModule& owner;
     std::unique_ptr<NavWorld> world;
     std::uint64_t nextId = 1;
-    double lastBakeMs = 0;
+    NavBakeReport report;
+    std::string keptPath;  // where the loaded scene's bake is kept; empty when it is not
+    navcache::Tiles kept;
 
     explicit Impl(NavigationModule& o) : owner(o) {}
 
-    // Brings the mesh up to date with the scene's surfaces and obstacles.
-    void Sync(Scene& scene) {
+    // Finds the bake kept beside the scene's level file. A missing one is the first load; one that
+    // cannot be used is said once in the log and baked over.
+    void OpenKept(Engine& engine) {
+        keptPath.clear();
+        kept.clear();
+        if (!owner.keepBakes || !engine.levels().HasScene(engine.scene().name())) return;
+        try {
+            keptPath = KeptBakePath(engine.levels().ScenePath(engine.scene().name()));
+        } catch (const LevelError&) {
+            return;  // the scene list was already found wanting when the scene loaded
+        }
+        storage::FileRead file = storage::ReadFile(keptPath);
+        if (file.status == storage::FileRead::Status::Missing) return;
+        if (file.status == storage::FileRead::Status::Unreadable) {
+            if (Unheard(keptPath)) spdlog::warn("navigation: cannot read the kept bake ({})", file.error);
+            return;
+        }
+        std::string why;
+        if (!navcache::Decode(file.bytes, kept, &why))
+            spdlog::info("navigation: {}: {}; baking the mesh anew", keptPath, why);
+    }
+
+    void Keep(const std::vector<navcache::Tile>& tiles) {
+        storage::RemoveStaleTemporaries(keptPath);
+        std::string error;
+        if (!storage::WriteAtomic(keptPath, navcache::Encode(tiles), &error) && Unheard(keptPath + " write"))
+            spdlog::warn("navigation: cannot keep the baked mesh ({}); every load bakes it anew", error);
+    }
+
+    // A file's trouble goes to the log once a run, not on every load.
+    static bool Unheard(const std::string& trouble) {
+        static std::set<std::string> heard;
+        return heard.insert(trouble).second;
+    }
+
+    // Brings the mesh up to date with the scene's surfaces and obstacles. Only the bake as the scene
+    // loads is kept on disk: writing a file is no work for the middle of a game.
+    void Sync(Scene& scene, bool loading = false) {
         std::vector<Box> surfaces, obstacles;
         Gather(scene, &surfaces, &obstacles, nullptr);
         const NavBakeSettings& s = owner.settings;
@@ -720,11 +816,12 @@ struct NavigationModule::Impl {
             Diff(world->obstacles, obstacles, changed);
             world->surfaces = std::move(surfaces);
             world->obstacles = std::move(obstacles);
+            world->tilesBaked = world->tilesKept = 0;
             world->RebuildTilesUnder(changed);
             world->RepathAll();
-            lastBakeMs = MillisecondsSince(t0);
+            Report(*world, t0);
             spdlog::debug("navigation: rebuilt the tiles under {} changed boxes in {:.2f} ms", changed.size(),
-                          lastBakeMs);
+                          report.milliseconds);
             return;
         }
         std::vector<NavWorld::Held> held;
@@ -735,17 +832,30 @@ struct NavigationModule::Impl {
         fresh->grid = grid;
         fresh->surfaces = std::move(surfaces);
         fresh->obstacles = std::move(obstacles);
-        if (!fresh->Bake()) {
+        if (!keptPath.empty()) fresh->kept = &kept;
+        std::vector<navcache::Tile> made;
+        const bool keep = loading && !keptPath.empty();
+        if (keep) fresh->record = &made;
+        bool baked = fresh->Bake();
+        fresh->record = nullptr;
+        if (!baked) {
             world.reset();
             return;
         }
         fresh->MakeCrowd(std::max(64, world ? world->capacity : 0));
         world = std::move(fresh);
         world->Restore(held);
-        lastBakeMs = MillisecondsSince(t0);
-        spdlog::debug("navigation: baked {} tiles of {:.0f} x {:.0f} m in {:.2f} ms",
+        if (keep && world->tilesBaked > 0) Keep(made);
+        Report(*world, t0);
+        spdlog::debug("navigation: {} tiles of {:.0f} x {:.0f} m in {:.2f} ms, {} of them baked",
                       world->grid.tilesX * world->grid.tilesZ, world->grid.bmax.x - world->grid.bmin.x,
-                      world->grid.bmax.z - world->grid.bmin.z, lastBakeMs);
+                      world->grid.bmax.z - world->grid.bmin.z, report.milliseconds, report.tilesBaked);
+    }
+
+    void Report(const NavWorld& w, std::chrono::steady_clock::time_point t0) {
+        report.tilesBaked = w.tilesBaked;
+        report.tilesKept = w.tilesKept;
+        report.milliseconds = MillisecondsSince(t0);
     }
 
     Engine* engine() const { return owner.attached_ ? owner.attached_ : Engine::TryCurrent(); }
@@ -767,11 +877,14 @@ NavigationModule::~NavigationModule() {
 
 void NavigationModule::OnSceneUnloading(Engine&) {
     impl_->world.reset();
+    impl_->keptPath.clear();
+    impl_->kept.clear();
 }
 
 void NavigationModule::OnSceneLoaded(Engine& engine) {
     impl_->world.reset();
-    impl_->Sync(engine.scene());
+    impl_->OpenKept(engine);
+    impl_->Sync(engine.scene(), true);
 }
 
 void NavigationModule::PhysicsStep(Engine& engine, float step) {
@@ -779,8 +892,21 @@ void NavigationModule::PhysicsStep(Engine& engine, float step) {
     if (impl_->world) impl_->world->Step(engine.scene(), step);
 }
 
-double NavigationModule::lastBakeMilliseconds() const {
-    return impl_->lastBakeMs;
+const NavBakeReport& NavigationModule::lastBake() const {
+    return impl_->report;
+}
+
+std::uint64_t NavigationModule::MeshFingerprint() const {
+    navcache::Hasher h;
+    if (!impl_->world || !impl_->world->mesh) return h.value();
+    const dtNavMesh& mesh = *impl_->world->mesh;
+    for (int i = 0; i < mesh.getMaxTiles(); ++i)
+        if (const dtMeshTile* tile = mesh.getTile(i); tile && tile->header) {
+            h.Add(tile->header->x);
+            h.Add(tile->header->y);
+            h.Add(tile->data, static_cast<size_t>(tile->dataSize));
+        }
+    return h.value();
 }
 
 // ---- queries ----

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/Component.h"
@@ -114,8 +115,20 @@ struct NavBakeSettings {
     bool operator==(const NavBakeSettings&) const = default;
 };
 
+// What the last bake (whole, or of the tiles under changed boxes) did.
+struct NavBakeReport {
+    int tilesBaked = 0;  // made by the bake
+    int tilesKept = 0;   // taken from the bake kept on disk
+    double milliseconds = 0;
+};
+
 // Bakes the mesh when a scene loads and again, tile by tile, on the first physics step after a surface
 // or obstacle appeared, moved, or was switched off; then moves every agent by the step length.
+//
+// A scene loaded from a level file keeps its bake beside that file (see KeptBakePath) and the next load
+// takes every tile whose inputs are unchanged from there: the geometry over the tile, its place and the
+// settings, compared exactly, so a kept tile is byte for byte the one a bake would make. A missing,
+// stale or damaged file is baked over; a folder that cannot be written to only costs the bake each time.
 class NavigationModule : public EngineModule {
 public:
     NavigationModule();
@@ -126,13 +139,17 @@ public:
     NavigationModule& operator=(const NavigationModule&) = delete;
 
     NavBakeSettings settings;
+    bool keepBakes = true;  // off: neither reads nor writes the kept bake
 
     void OnSceneUnloading(Engine& engine) override;
     void OnSceneLoaded(Engine& engine) override;
     void PhysicsStep(Engine& engine, float step) override;
 
-    // Milliseconds the last bake (whole or of changed tiles) took.
-    double lastBakeMilliseconds() const;
+    const NavBakeReport& lastBake() const;
+    // A digest of the mesh as it stands, every tile's data included: equal meshes give equal values.
+    std::uint64_t MeshFingerprint() const;
+    // "levels/battle.json" keeps its bake in "levels/battle.navmesh".
+    static std::string KeptBakePath(const std::string& levelFile);
 
 private:
     friend class Navigation;
