@@ -99,6 +99,7 @@ private:
     bool created_ = false;
     bool started_ = false;
     bool running_ = false;  // OnEnable has been called and OnDisable not since
+    bool startQueued_ = false;  // in its scene's list of components waiting for OnStart
     bool destroyed_ = false;
     bool dying_ = false;  // deleted in the current round of the end-of-frame flush
 };

@@ -195,8 +195,10 @@ void Scene::Awaken(const std::vector<GameObject*>& made) {
 void Scene::Enable(Component& c) {
     c.running_ = true;
     c.OnEnable();
-    if (!c.started_ && std::find(pendingStarts_.begin(), pendingStarts_.end(), &c) == pendingStarts_.end())
+    if (!c.started_ && !c.startQueued_) {
+        c.startQueued_ = true;
         pendingStarts_.push_back(&c);
+    }
 }
 
 void Scene::Disable(Component& c) {
@@ -257,6 +259,7 @@ void Scene::RunHook(FrameHook hook, Fn&& fn) {
 void Scene::RunStarts() {
     std::vector<Component*> now;
     now.swap(pendingStarts_);
+    for (Component* c : now) c->startQueued_ = false;  // one enabled again from here on queues anew
     for (Component* c : now) {
         if (c->started_ || c->destroyed_) continue;
         if (!c->running_) continue;  // started when it is next enabled
