@@ -53,15 +53,9 @@ int Mask(int layer) {
     return static_cast<int>(LayerMasks()[layer]);
 }
 
-// Changes whenever this transform or one above it (up to `stop`) is moved, scaled or re-parented.
-std::uint64_t PoseKey(const Transform* t, const Transform* stop = nullptr) {
-    std::uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](std::uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
-    for (; t && t != stop; t = t->parent()) {
-        mix(reinterpret_cast<std::uintptr_t>(t));
-        mix(t->poseVersion());
-    }
-    return h;
+// Changes whenever this transform or one above it is moved, scaled or re-parented.
+std::uint64_t PoseKey(const Transform* t) {
+    return t->worldVersion();
 }
 
 glm::mat4 LocalMatrix(const Transform& t) {
@@ -189,7 +183,15 @@ struct PairFilter : btOverlapFilterCallback {
 }  // namespace
 
 struct PhysicsWorld::Impl {
-    Impl() { world.getPairCache()->setOverlapFilterCallback(&pairFilter); }
+    Impl() {
+        world.getPairCache()->setOverlapFilterCallback(&pairFilter);
+        // Bodies never sleep, so the step refreshes their boxes; scenery moved by code gets its box
+        // refreshed by the sync that sees the move, so the step leaves the rest alone.
+        world.setForceUpdateAllAabbs(false);
+        // A moving box is filed with room ahead in the direction it moves, so a walker crossing a crowd
+        // is refiled (and checked against its neighbours) every few steps instead of every step.
+        broadphase.setVelocityPrediction(1);
+    }
 
     PairFilter pairFilter;  // before the world: it must outlive the world's pair cache
     btDefaultCollisionConfiguration config;
@@ -330,6 +332,7 @@ struct PhysicsWorld::Impl {
                 e.object->setCollisionShape(e.btShape.get());
                 e.object->setUserPointer(&e);
                 e.object->setUserIndex(e.trigger ? kTrigger : kStatic);
+                e.object->setActivationState(ISLAND_SLEEPING);  // see the note on the boxes above
                 if (e.trigger)
                     e.object->setCollisionFlags(e.object->getCollisionFlags() |
                                                 btCollisionObject::CF_NO_CONTACT_RESPONSE);

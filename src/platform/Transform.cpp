@@ -14,39 +14,69 @@ vec3 Transform::localEulerAngles() const {
 void Transform::SetLocalPosition(vec3 p) {
     localPosition_ = p;
     ++poseVersion_;
+    Changed();
 }
 void Transform::SetLocalRotation(quat q) {
     localRotation_ = glm::normalize(q);
     ++poseVersion_;
+    Changed();
 }
 void Transform::SetLocalScale(vec3 s) {
     localScale_ = s;
     ++poseVersion_;
+    Changed();
+}
+
+void Transform::Changed() {
+    if (!worldValid_) return;  // everything below is stale already
+    worldValid_ = false;
+    ++worldVersion_;
+    for (Transform* c : children_) c->Changed();
+}
+
+void Transform::Refresh() const {
+    if (worldValid_) return;
+    glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
+                      glm::scale(glm::mat4(1), localScale_);
+    if (parent_) {
+        parent_->Refresh();
+        world_ = parent_->world_ * local;
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+        worldScale_ = parent_->worldScale_ * localScale_;
+    } else {
+        world_ = local;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    worldValid_ = true;
 }
 void Transform::SetLocalEulerAngles(vec3 degrees) {
     SetLocalRotation(math::FromEuler(degrees));
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {
-    glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1), localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
+    Refresh();
+    return world_;
 }
 glm::mat4 Transform::worldToLocalMatrix() const {
     return glm::inverse(localToWorldMatrix());
 }
 
 vec3 Transform::position() const {
-    return parent_ ? vec3(parent_->localToWorldMatrix() * vec4(localPosition_, 1)) : localPosition_;
+    if (!parent_) return localPosition_;
+    parent_->Refresh();
+    return vec3(parent_->world_ * vec4(localPosition_, 1));
 }
 quat Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    Refresh();
+    return worldRotation_;
 }
 vec3 Transform::eulerAngles() const {
     return math::ToEuler(rotation());
 }
 vec3 Transform::lossyScale() const {
-    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+    Refresh();
+    return worldScale_;
 }
 
 void Transform::SetPosition(vec3 p) {
@@ -98,6 +128,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
     parent_ = newParent;
+    Changed();
     if (parent_) parent_->children_.push_back(this);
     if (keepWorldPose) {
         SetPosition(worldPos);

@@ -1,6 +1,7 @@
 // Where a scene object sits: local pose against its parent, world pose on demand, ordered children.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -67,8 +68,14 @@ public:
     bool IsChildOf(const Transform& ancestor) const;    // true for itself too
     Transform& root();
 
-    // Bumps whenever this transform's own local pose changes; physics uses it to spot code moves.
+    // Bumps whenever this transform's own local pose changes.
     unsigned poseVersion() const { return poseVersion_; }
+    // Changes whenever the world pose may have changed: this transform or one above it moved, scaled
+    // or re-parented since the last read. Physics uses it to spot code moves without walking the chain.
+    std::uint32_t worldVersion() const {
+        Refresh();
+        return worldVersion_;
+    }
 
 private:
     GameObject& owner_;
@@ -78,6 +85,16 @@ private:
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     unsigned poseVersion_ = 0;
+
+    // The world pose, kept from the last read until this transform or one above it changes. A stale
+    // transform has only stale transforms below it, so marking stops where the marks already are.
+    void Changed();
+    void Refresh() const;
+    mutable glm::mat4 world_{1};
+    mutable quat worldRotation_{1, 0, 0, 0};
+    mutable vec3 worldScale_{1, 1, 1};
+    mutable bool worldValid_ = false;
+    mutable std::uint32_t worldVersion_ = 1;
 };
 
 }  // namespace camp

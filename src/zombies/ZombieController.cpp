@@ -85,10 +85,10 @@ void ZombieController::Movement() {
     if (!player) return;
     vec3 survivor = player->transform().position();
     float d = glm::distance(transform().position(), survivor);
-    NavMeshAgent* agent = gameObject().GetComponent<NavMeshAgent>();
 
     if (player->isInvaded) {
         if (!isInvadingZombie) return;  // roaming zombies stand still during an invasion
+        NavMeshAgent* agent = gameObject().GetComponent<NavMeshAgent>();
         if (!isAlive) {
             if (agent) {
                 agent->SetEnabled(false);

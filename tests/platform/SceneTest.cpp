@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace camp {
@@ -341,6 +346,60 @@ TEST_F(SceneTest, ReparentingKeepsEitherTheWorldPoseOrTheLocalPose) {
     Transform& child = *parent->transform.GetChild(0);
     parent->transform.SetParent(&child);
     EXPECT_EQ(parent->transform.parent(), nullptr);
+}
+
+// World poses are kept between reads: every change above a transform that was read must reach it.
+TEST_F(SceneTest, WorldPoseFollowsEveryChangeAboveAfterItWasRead) {
+    GameObject* top = scene().CreateObject("top");
+    GameObject* mid = scene().CreateObject("mid", &top->transform);
+    GameObject* leaf = scene().CreateObject("leaf", &mid->transform);
+    GameObject* other = scene().CreateObject("other");
+    other->transform.SetLocalPosition({0, 5, 0});
+    leaf->transform.SetLocalPosition({1, 0, 0});
+    // The pose from the locals alone, folded down the chain as it stands.
+    auto reference = [](const Transform& t) {
+        glm::mat4 m(1);
+        quat r(1, 0, 0, 0);
+        vec3 s(1);
+        for (const Transform* p = &t; p; p = p->parent()) {
+            m = glm::translate(glm::mat4(1), p->localPosition()) * glm::mat4_cast(p->localRotation()) *
+                glm::scale(glm::mat4(1), p->localScale()) * m;
+            r = p->localRotation() * r;
+            s = p->localScale() * s;
+        }
+        return std::tuple{vec3(m[3]), r, s};
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"top moved", [&] { top->transform.SetLocalPosition({0, 0, 4}); }},
+        {"mid turned", [&] { mid->transform.SetLocalEulerAngles({0, 90, 0}); }},
+        {"top scaled", [&] { top->transform.SetLocalScale({2, 3, 2}); }},
+        {"top placed in world space", [&] { top->transform.SetPosition({-7, 1, 0}); }},
+        {"mid moved under other, local kept", [&] { mid->transform.SetParent(&other->transform, false); }},
+        {"other turned", [&] { other->transform.SetLocalEulerAngles({30, 0, 0}); }},
+        {"leaf back under top, world kept", [&] { leaf->transform.SetParent(&top->transform, true); }},
+        {"top turned again", [&] { top->transform.SetLocalEulerAngles({0, 0, 45}); }},
+    };
+    for (const Change& c : changes) {
+        std::uint32_t before = leaf->transform.worldVersion();
+        vec3 wasAt = leaf->transform.position();
+        c.apply();
+        auto [position, rotation, scale] = reference(leaf->transform);
+        ExpectNear(leaf->transform.position(), position, c.what);
+        ExpectNear(leaf->transform.TransformPoint(vec3(0)), position, c.what);
+        ExpectNear(leaf->transform.forward(), rotation * math::Forward, c.what);
+        ExpectNear(leaf->transform.lossyScale(), scale, c.what);
+        if (leaf->transform.position() != wasAt) {
+            EXPECT_NE(leaf->transform.worldVersion(), before) << c.what;
+        }
+    }
+    // A change to an unrelated tree leaves the version alone.
+    std::uint32_t settled = leaf->transform.worldVersion();
+    mid->transform.SetLocalPosition({9, 9, 9});
+    EXPECT_EQ(leaf->transform.worldVersion(), settled);
 }
 
 TEST_F(SceneTest, AxesFollowTheWorldRotation) {
