@@ -11,6 +11,8 @@ packages=(
   # work in software where there is no GPU or no display (CI, the sim's screenshots).
   libsdl2-dev libepoxy-dev libstb-dev fonts-dejavu-core
   libegl1 libegl-mesa0 libgl1-mesa-dri libgles2 libglx-mesa0
+  # Instruction counts for the horde bench (bench/horde-instructions.sh).
+  valgrind
 )
 
 missing=()

@@ -141,6 +141,8 @@ void ZombieController::FollowTarget(GameObject& target) {
 }
 
 void ZombieController::SetRunning(bool value) {
+    if (running_ == static_cast<int>(value)) return;  // asked every frame; the animator hears changes
+    running_ = value;
     if (zombieAnimator) zombieAnimator->SetBool("isRunning", value);
 }
 
@@ -289,14 +291,14 @@ void ZombieController::PlaceHealthBarAndPopup() {
     if (zombieObject) zombieObject->SetActive(d < 25);
     Camera* cam = Camera::main();
     if (!cam) return;
+    bool inReach = d < 10;
+    if (healthBar) healthBar->SetActive(inReach);
+    bool placeBar = healthBar && inReach, placePopup = !isAlive && killPopUp;
+    if (!placeBar && !placePopup) return;  // most of a horde is out of reach: nothing to place
     float height = (zombieObject ? zombieObject->transform.localScale().x : 0) + 1.5f;
     vec3 screen = cam->WorldToScreenPoint(transform().position() + math::Up * height);
-    if (healthBar) {
-        bool inReach = d < 10;
-        healthBar->SetActive(inReach);
-        if (inReach) healthBar->transform.SetPosition({screen.x, screen.y, 0});
-    }
-    if (!isAlive && killPopUp) killPopUp->transform.SetPosition({screen.x, screen.y, 0});
+    if (placeBar) healthBar->transform.SetPosition({screen.x, screen.y, 0});
+    if (placePopup) killPopUp->transform.SetPosition({screen.x, screen.y, 0});
 }
 
 GameObject* ZombieController::FindNearestTarget(const Scene& scene, vec3 from, float maxSquared,

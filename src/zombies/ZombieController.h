@@ -99,6 +99,7 @@ private:
     void EndAttack();
 
     bool isChasing_ = false;  // for the groan as a chase begins
+    int running_ = -1;        // what the animator was last told, -1 before the first word
 
     // Zombie Variables
     Ref<GameObject> zombieObject;

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Instructions per measured frame of the horde bench, counted by callgrind: a figure that other work on
+# the machine cannot move, to see what grows faster than the horde. Slow (minutes at 2,000 zombies).
+#   bench/horde-instructions.sh [sizes...]     default: 0 100 2000; needs the release build
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bench="$root/build/release/bin/camp_bench"
+[ -x "$bench" ] || { echo "horde-instructions: build the release preset first ($bench missing)" >&2; exit 1; }
+command -v valgrind >/dev/null || { echo "horde-instructions: valgrind missing (scripts/install-deps.sh)" >&2; exit 1; }
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(0 100 2000)
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+frames=240  # the bench's iterations for one size and round
+empty=""
+printf '%8s %16s %18s %26s\n' zombies instrPerFrame instrPerZombie instrPerZombieAboveEmpty
+for n in "${sizes[@]}"; do
+  valgrind --tool=callgrind --toggle-collect='*HordeMeasuredFrame*' --callgrind-out-file="$out/cg.$n" \
+    "$bench" --benchmark_filter="BM_HordeFrame/zombies:$n/round:1/" >"$out/log.$n" 2>&1
+  total=$(grep -m1 '^summary:' "$out/cg.$n" | awk '{print $2}')
+  perFrame=$((total / frames))
+  [ "$n" = 0 ] && empty=$perFrame
+  if [ "$n" = 0 ]; then
+    printf '%8s %16s %18s %26s\n' 0 "$perFrame" - -
+  elif [ -n "$empty" ]; then
+    printf '%8s %16s %18s %26s\n' "$n" "$perFrame" $((perFrame / n)) $(((perFrame - empty) / n))
+  else
+    printf '%8s %16s %18s %26s\n' "$n" "$perFrame" $((perFrame / n)) -
+  fi
+done
