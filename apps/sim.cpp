@@ -142,7 +142,9 @@ int main(int argc, char** argv) {
         size_t colon = arg.find(':');
         char* end = nullptr;
         char* scaleEnd = nullptr;
-        double t = colon == std::string::npos ? -1 : std::strtod(arg.substr(0, colon).c_str(), &end);
+        // Kept for the check of `end` below, which points into it.
+        const std::string timeText = colon == std::string::npos ? std::string() : arg.substr(0, colon);
+        double t = colon == std::string::npos ? -1 : std::strtod(timeText.c_str(), &end);
         double scale = colon == std::string::npos ? -1 : std::strtod(arg.c_str() + colon + 1, &scaleEnd);
         if (colon == std::string::npos || colon == 0 || *end != '\0' || colon + 1 >= arg.size() ||
             *scaleEnd != '\0' || !std::isfinite(t) || t < 0 || !std::isfinite(scale) || scale < 0 ||
