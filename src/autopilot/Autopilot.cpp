@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "camps/CampController.h"
+#include "camps/LevelManager.h"
 #include "camps/UnlockableFence.h"
 #include "core/GameManager.h"
 #include "core/Simulation.h"
@@ -279,19 +280,11 @@ void Walker::Engage(vec2 zombie, vec2 home, double clock) {
 
 namespace {
 
-struct Card {
-    const UpgradeButton* button;
-    std::string name;
-    std::optional<float> price;
-    std::string level;
-    bool interactable;
-};
-
-std::vector<Card> Cards() {
-    std::vector<Card> out;
+std::vector<SeenCard> Cards() {
+    std::vector<SeenCard> out;
     for (const Ref<UpgradeButton>& b : MainCanvas::instance->upgradeButtons) {
         if (!b) continue;
-        Card c{b.Get(), b->gameObject().name, std::nullopt, "", false};
+        SeenCard c{b->gameObject().name, std::nullopt, "", false};
         if (b->upgradePriceText) c.price = sight::ParseShownAmount(b->upgradePriceText->text);
         if (b->upgradeLevelText) c.level = b->upgradeLevelText->text;
         c.interactable = b->upgradeButton && b->upgradeButton->interactable;
@@ -300,7 +293,7 @@ std::vector<Card> Cards() {
     return out;
 }
 
-bool ForSale(const Card& c) {
+bool ForSale(const SeenCard& c) {
     return c.price && c.level != "Lv Max" && c.level != "Camp Max" && c.level != "Locked";
 }
 
@@ -335,6 +328,8 @@ Autopilot::Autopilot(Hands& hands, std::uint64_t seed)
 void Autopilot::Set(const char* activity) {
     if (activity_ == activity) return;
     activity_ = activity;
+    leavingZone_ = false;
+    zoneReachedAt_ = -1;
     Trace::Event("autopilot", {{"doing", activity_}});
 }
 
@@ -381,6 +376,8 @@ void Autopilot::Decide() {
         if (sight::Paused()) Set("paused");
         return;
     }
+    if (!sight::Invaded()) wasInvaded_ = false;
+    if (sight::OutOfAmmo() && !PlayerController::instance->isInsideCamp) ranDry_ = true;
     pistolMagazine_ = std::max(pistolMagazine_, sight::PistolAmmo());
     if (sight::HasRifle()) rifleMagazine_ = std::max(rifleMagazine_, sight::RifleAmmo());
     if (sight::Invaded())
@@ -390,6 +387,9 @@ void Autopilot::Decide() {
 }
 
 bool Autopilot::AmmoLow() const {
+    // The first outing runs both weapons dry, as a new player does: the camp's prompts teach the way
+    // back then, and the objective chain counts from there. Later, back at a quarter.
+    if (!ranDry_) return sight::OutOfAmmo();
     auto low = [](int ammo, int magazine) { return ammo * 4 <= magazine; };
     return low(sight::PistolAmmo(), pistolMagazine_) &&
            (!sight::HasRifle() || low(sight::RifleAmmo(), rifleMagazine_));
@@ -421,6 +421,24 @@ std::optional<Autopilot::Spot> Autopilot::Nearest(const std::vector<Spot>& spots
     return best;
 }
 
+void Autopilot::UseZone(vec2 zone) {
+    // A zone answers a new entry only: standing in it with nothing happening, out and in again.
+    const vec2 outside = zone + vec2(zone.x > 0 ? -5.0f : 5.0f, 0);
+    if (leavingZone_) {
+        if (GoTo(outside, 0.8f)) leavingZone_ = false;
+        return;
+    }
+    if (!GoTo(zone, 0.3f)) {
+        zoneReachedAt_ = -1;
+        return;
+    }
+    if (zoneReachedAt_ < 0) zoneReachedAt_ = clock_;
+    if (clock_ - zoneReachedAt_ > 1.5) {
+        leavingZone_ = true;
+        zoneReachedAt_ = -1;
+    }
+}
+
 void Autopilot::Fight(ZombieController& z, vec2 home) {
     walker_.Engage(sight::Flat(z.transform().position()), home, clock_);
 }
@@ -432,22 +450,27 @@ void Autopilot::Invasion() {
     ZombieController* nearest = sight::NearestZombie(at, 200);
     const float nearestD =
         nearest ? glm::length(sight::Flat(nearest->transform().position()) - at) : 1e9f;
-    if (nearestD < 14) lastThreat_ = clock_;
+    if (nearestD < 14 || !wasInvaded_) lastThreat_ = clock_;
 
-    // Reloading and healing lock the controls for a while: only with a lead on the nearest invader.
-    auto safeAt = [&](vec2 zone) { return clearAround(zone, 5) && nearestD > 7; };
+    // The HUD's count of invaders left: a stand-off that has lasted makes the survivor bold.
+    const int left = LevelManager::instance ? LevelManager::instance->invadersAmount : 0;
+    if (left != invadersLeft_ || !wasInvaded_) invadersLeft_ = left, lastInvaderDown_ = clock_;
+    const bool bold = clock_ - lastInvaderDown_ > 15;
+    // Reloading and healing lock the controls for three seconds: only with a good lead on every invader.
+    auto safeAt = [&](vec2 zone) { return bold || (clearAround(zone, 10) && nearestD > 12); };
     std::optional<Spot> ammoZone = Nearest(OpenZones(0));
-    if (sight::OutOfAmmo() || (AmmoLow() && nearestD > 12)) {
+    wasInvaded_ = true;
+    if (sight::OutOfAmmo() || (AmmoLow() && (nearestD > 12 || bold))) {
         if (ammoZone && safeAt(ammoZone->at)) {
             Set("reloading");
-            GoTo(ammoZone->at, 0.3f);
+            UseZone(ammoZone->at);
             return;
         }
     }
     if (sight::Health() < 0.5f * sight::TotalHealth()) {
         if (auto zone = Nearest(OpenZones(1)); zone && safeAt(zone->at) && nearestD > 10) {
             Set("healing");
-            GoTo(zone->at, 0.3f);
+            UseZone(zone->at);
             return;
         }
     }
@@ -465,7 +488,7 @@ void Autopilot::Invasion() {
         stick_.Steer(Flee(at, home));
     } else if (nearestD < Walker::kFightFar) {
         stick_.Release();
-    } else if (nearestD < 14 || clock_ - lastThreat_ > 15) {
+    } else if (nearestD < 14 || clock_ - lastThreat_ > 15 || bold) {
         // Close in on the nearest; one that stays away for long is sought out wherever it waits.
         GoTo(zp, Walker::kFightFar);
     } else {
@@ -528,19 +551,21 @@ bool Autopilot::Shop() {
     std::vector<FenceSeen> fences = ClosedFences();
     const float reserve = fences.empty() ? 0 : fences.front().price;
     const char* wanted = WantedCard();
-    const Card* pick = nullptr;
-    std::vector<Card> cards = Cards();
+    const SeenCard* pick = nullptr;
+    // The cards as they showed at the last visit to a spot: what the player remembers of the prices.
+    if (sight::UpgradesShown()) seenCards_ = Cards();
+    const std::vector<SeenCard>& cards = seenCards_;
     // A card that the last spot's camp could not sell may be on offer at a later camp's spot.
-    auto offered = [&](const Card& c) {
+    auto offered = [&](const SeenCard& c) {
         return ForSale(c) || (c.price && c.level == "Camp Max" && shopCamp_ < bestCamp);
     };
-    auto skipped = [&](const Card& c) {
+    auto skipped = [&](const SeenCard& c) {
         return std::find(skipCards_.begin(), skipCards_.end(), c.name) != skipCards_.end();
     };
-    for (const Card& c : cards)
+    for (const SeenCard& c : cards)
         if (wanted && c.name == wanted && offered(c) && !skipped(c) && *c.price <= currency) pick = &c;
-    if (!pick)
-        for (const Card& c : cards)
+    if (!pick && !fences.empty())
+        for (const SeenCard& c : cards)
             if (ForSale(c) && !skipped(c) && *c.price <= currency - reserve &&
                 (!pick || *c.price < *pick->price))
                 pick = &c;
@@ -552,13 +577,13 @@ bool Autopilot::Shop() {
             return false;
         }
         for (const Spot& s : spots)
-            if (s.camp == bestCamp) GoTo(s.at, 0.3f);
+            if (s.camp == bestCamp) UseZone(s.at);
         return true;
     }
     if (!pick) return false;
 
     // At the spot, buy with a tap; elsewhere, walk to the spot of the latest camp.
-    const Card choice = *pick;
+    const SeenCard choice = *pick;
     Set("shopping");
     if (sight::UpgradesShown()) {
         shopCamp_ = CampOf(sight::SurvivorAt());
@@ -575,7 +600,7 @@ bool Autopilot::Shop() {
     const Spot* target = nullptr;
     for (const Spot& s : spots)
         if (s.camp == bestCamp) target = &s;
-    GoTo(target->at, 0.3f);
+    UseZone(target->at);
     return true;
 }
 
@@ -589,10 +614,7 @@ void Autopilot::Explore() {
     if (healing_) {
         Set("healing");
         if (auto zone = Nearest(OpenZones(1))) {
-            if (GoTo(zone->at, 0.3f)) {
-                // Standing in the zone and nothing happens: it wants a new entry.
-                GoTo(zone->at + vec2(0, zone->at.y > 0 ? -4.0f : 4.0f), 0.3f);
-            }
+            UseZone(zone->at);
             return;
         }
     }
@@ -600,7 +622,7 @@ void Autopilot::Explore() {
     if (AmmoLow()) {
         Set("reloading");
         if (auto zone = Nearest(OpenZones(0))) {
-            if (GoTo(zone->at, 0.3f)) GoTo(zone->at + vec2(-4.0f, 0), 0.3f);
+            UseZone(zone->at);
             return;
         }
     }

@@ -123,6 +123,14 @@ vec2 NextCorner(vec2 target);
 // The path's length from the survivor to `target`; infinity when no complete path exists.
 float PathLength(vec2 target);
 
+// An upgrade card as the player last saw it at an upgrade spot.
+struct SeenCard {
+    std::string name;
+    std::optional<float> price;  // none for "Lv Max", "Locked"
+    std::string level;           // "Lv2", "Camp Max", "Lv Max", "Locked"
+    bool interactable = false;
+};
+
 class Autopilot {
 public:
     Autopilot(Hands& hands, std::uint64_t seed);
@@ -147,6 +155,8 @@ private:
     void Hunt();
     bool GoTo(vec2 target, float near = 0.6f) { return walker_.Toward(target, clock_, near); }
     void Fight(ZombieController& z, vec2 home);
+    // Walks into a zone (ammunition, heal, upgrades) to set it off.
+    void UseZone(vec2 zone);
     vec2 Flee(vec2 at, vec2 home) const;
     // Tells the trace when what it does changes.
     void Set(const char* activity);
@@ -168,7 +178,14 @@ private:
     double lastTap_ = -10;
     bool healing_ = false, reloading_ = false;
     int shopCamp_ = 0;                    // the camp whose spot the cards' texts were last shown at
+    std::vector<SeenCard> seenCards_;
     std::vector<std::string> skipCards_;  // cards this visit found it cannot buy
+    bool leavingZone_ = false;
+    double zoneReachedAt_ = -1;
+    bool wasInvaded_ = false;
+    int invadersLeft_ = 0;
+    double lastInvaderDown_ = 0;
+    bool ranDry_ = false;  // both weapons have been empty outside a camp
     double lastThreat_ = 0;                // an invader last came within reach
     double campReachedAt_ = -1;           // came back to camp with nothing left to hunt
 };
