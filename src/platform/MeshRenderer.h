@@ -1,5 +1,7 @@
 // The look of a scene object: a procedural shape with a size and a colour. The level gives every object
-// its look this way; there are no model files.
+// its look this way; there are no model files. The renderer reads the shape, offset and size again only
+// when the object has shown or moved since the last frame it drew (a change of size alone waits for the
+// next move); the colour and the rest it reads every frame.
 #pragma once
 
 #include "platform/Component.h"
@@ -37,6 +39,15 @@ public:
             "color", &MeshRenderer::color)("castShadows", &MeshRenderer::castShadows)(
             "emission", &MeshRenderer::emission)("pattern", &MeshRenderer::pattern);
     }
+
+protected:
+    // Shown while active and enabled: the scene's mesh index holds it only then.
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    friend class MeshIndex;
+    int indexSlot_ = -1;
 };
 
 // The scene's one directional light, with a soft ambient term.

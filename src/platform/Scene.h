@@ -11,9 +11,11 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/GameObject.h"
+#include "platform/MeshIndex.h"
 #include "platform/Routine.h"
 
 namespace camp {
@@ -98,6 +100,13 @@ public:
         return a->owner_->order_ != b->owner_->order_ ? a->owner_->order_ < b->owner_->order_
                                                       : a->order_ < b->order_;
     }
+    // The listing order of a component as (its object's order, its own order).
+    static std::pair<std::uint64_t, std::uint64_t> ListingOrder(const Component& c) {
+        return {c.owner_->order_, c.order_};
+    }
+    // The meshes shown now, for the renderer.
+    MeshIndex& meshes() { return meshes_; }
+    const MeshIndex& meshes() const { return meshes_; }
     // All objects in creation order (destroyed ones included until the end of the frame).
     std::vector<GameObject*> objects() const;
     std::vector<GameObject*> roots() const;
@@ -177,6 +186,7 @@ private:
 
     std::string name_;
     bool library_ = false;
+    MeshIndex meshes_;  // outlives the objects, whose teardown may still tell it of moves
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::uint64_t nextOrder_ = 1;
     // The lists that answer the queries above, each in listing order. Objects stay listed while inactive

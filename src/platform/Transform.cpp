@@ -5,6 +5,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/GameObject.h"
+#include "platform/MeshIndex.h"
+#include "platform/Scene.h"
 
 namespace camp {
 
@@ -31,6 +33,7 @@ void Transform::Changed() {
     if (!worldValid_) return;  // everything below is stale already
     worldValid_ = false;
     ++worldVersion_;
+    if (drawn_) owner_.scene().meshes().Moved(*this);
     for (Transform* c : children_) c->Changed();
 }
 

@@ -10,6 +10,7 @@
 namespace camp {
 
 class GameObject;
+class MeshIndex;
 
 class Transform {
 public:
@@ -95,6 +96,10 @@ private:
     mutable vec3 worldScale_{1, 1, 1};
     mutable bool worldValid_ = false;
     mutable std::uint32_t worldVersion_ = 1;
+    // Mesh renderers of this object in the scene's mesh index, which hears of each change that makes the
+    // world pose stale.
+    std::uint16_t drawn_ = 0;
+    friend class MeshIndex;
 };
 
 }  // namespace camp

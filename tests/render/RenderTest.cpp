@@ -143,24 +143,68 @@ TEST_F(RenderTest, AFrameShowsTheSceneTheUiAndTheLabels) {
     EXPECT_GT(renderer_->stats().drawCalls, 0);
 }
 
-TEST_F(RenderTest, DrawCallsStayFlatAsMeshesGrow) {
-    auto drawCallsWith = [&](int count) {
+// Draw calls stay flat as meshes grow, and what lies outside every view, or is hidden, is not drawn.
+TEST_F(RenderTest, DrawCallsStayFlatAsMeshesGrowAndOnlyWhatIsInViewIsDrawn) {
+    auto statsWith = [&](int inView, int outOfView, int hidden) {
         engine_ = std::make_unique<Engine>(CAMP_FIXTURES_DIR "/levels");
         camera_ = AddCamera("MainCamera", {0, 20, -20}, kSky);
         GameObject* sun = engine_->scene().CreateObject("Sun");
         sun->transform.SetEulerAngles({50, 30, 0});
         sun->AddComponent<DirectionalLight>();
-        for (int i = 0; i < count; ++i)
-            AddMesh(MeshShape::Capsule, {static_cast<float>(i % 20) - 10, 0, static_cast<float>(i / 20) - 5},
+        for (int i = 0; i < inView; ++i)
+            AddMesh(MeshShape::Capsule,
+                    {static_cast<float>(i % 20) * 0.5f - 5, 0, static_cast<float>(i / 20) - 5},
                     {0.5f, 1.8f, 0.5f}, {0.4f, 0.7f, 0.4f, 1});
+        for (int i = 0; i < outOfView + hidden; ++i) {
+            MeshRenderer* m =
+                AddMesh(MeshShape::Capsule, {200 + static_cast<float>(i % 30), 0, static_cast<float>(i / 30)},
+                        {0.5f, 1.8f, 0.5f}, {0.4f, 0.7f, 0.4f, 1});
+            if (i >= outOfView) m->gameObject().SetActive(false);
+        }
         Render();
-        EXPECT_EQ(renderer_->stats().meshes, count);
-        return renderer_->stats().drawCalls;
+        return renderer_->stats();
     };
-    int few = drawCallsWith(10);
-    int many = drawCallsWith(200);
-    EXPECT_EQ(few, many);
-    EXPECT_LE(many, 4);  // shadow pass and colour pass, one batch each
+    RenderStats few = statsWith(10, 0, 0), many = statsWith(200, 0, 0), more = statsWith(200, 300, 300);
+    EXPECT_EQ(few.meshes, 10);
+    EXPECT_EQ(many.meshes, 200);
+    EXPECT_EQ(few.drawCalls, many.drawCalls);
+    EXPECT_LE(many.drawCalls, 4);  // shadow pass and colour pass, one batch each
+    EXPECT_EQ(more.meshes, 200);
+    EXPECT_EQ(more.shown, 500);  // the hidden ones are not even held
+    EXPECT_EQ(more.casters, many.casters);
+    EXPECT_EQ(more.drawCalls, many.drawCalls);
+}
+
+// Culling keeps what only reaches into the view from outside it: a box centred past the side edge, a pole
+// whose middle is above the top edge, and the shadow of a wall behind the camera.
+TEST_F(RenderTest, MeshesReachingIntoTheViewAndShadowsCastFromOutsideItAreKept) {
+    GameObject* sun = engine_->scene().CreateObject("Sun");
+    sun->transform.SetEulerAngles({45, 0, 0});  // the light falls forward, away from the camera
+    sun->AddComponent<DirectionalLight>();
+    AddMesh(MeshShape::Box, {0, -0.5f, 0}, {80, 1, 80}, {0.8f, 0.8f, 0.8f, 1});
+    AddMesh(MeshShape::Box, {-4.5f, 1, 0}, {2, 2, 2}, {1, 0, 0, 1}, 1);
+    AddMesh(MeshShape::Box, {1.5f, 15, 5}, {1, 20, 1}, {0, 1, 0, 1}, 1);
+    auto count = [](const Image& img, vec4 color) {
+        int n = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) n += Near(img.At(x, y), color, 20);
+        return n;
+    };
+    auto brightness = [](const Image& img) {
+        long sum = 0;
+        for (int y = 0; y < img.height / 2; ++y)
+            for (int x = 0; x < img.width; ++x) sum += img.At(x, y)[0];
+        return sum;
+    };
+    Image open = Render();
+    EXPECT_GT(count(open, {1, 0, 0, 1}), 20) << "the box past the edge";
+    EXPECT_GT(count(open, {0, 1, 0, 1}), 20) << "the tall pole";
+    const int drawn = renderer_->stats().meshes;
+
+    AddMesh(MeshShape::Box, {0, 10, -14}, {40, 20, 1}, {0.5f, 0.5f, 0.5f, 1});
+    Image shaded = Render();
+    EXPECT_EQ(renderer_->stats().meshes, drawn) << "the wall is not in view";
+    EXPECT_LT(brightness(shaded), brightness(open) * 0.8) << "but its shadow is";
 }
 
 // Where a small glowing box lands against where the camera says it lands, also with the scene drawn at a

@@ -159,6 +159,8 @@ void Renderer::RenderFrame(Scene& scene, const FrameDrawLists& lists, const std:
     stats_.drawCalls = gl::FrameCounters().drawCalls;
     stats_.instances = gl::FrameCounters().instances;
     stats_.meshes = scene_->meshCount();
+    stats_.shown = scene_->shownCount();
+    stats_.casters = scene_->casterCount();
     stats_.cameras = static_cast<int>(cameras.size());
     stats_.renderWidth = renderW;
     stats_.renderHeight = renderH;

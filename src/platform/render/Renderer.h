@@ -21,7 +21,9 @@ class Fonts;
 struct RenderStats {
     int drawCalls = 0;  // of the last frame, every pass included
     int instances = 0;  // meshes, particles and UI batches drawn, summed over passes
-    int meshes = 0;     // mesh renderers drawn
+    int meshes = 0;     // mesh renderers drawn by some camera, each once
+    int shown = 0;      // mesh renderers active and enabled, in view or not
+    int casters = 0;    // meshes drawn into the shadow map
     int cameras = 0;
     int renderWidth = 0, renderHeight = 0;  // the scene's target
 };

@@ -1,11 +1,9 @@
 #include "platform/render/SceneRenderer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 
-#include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -156,27 +154,6 @@ void SetVec3(GLuint program, const char* name, vec3 v) {
     glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z);
 }
 
-// The shape's unit mesh scaled to the renderer's size, and for capsules how far the caps move apart.
-glm::mat4 ShapeScale(const MeshRenderer& r, float& stretch) {
-    vec3 s = r.size;
-    stretch = 0;
-    switch (r.shape) {
-        case MeshShape::Plane:
-            s.y = 1;
-            break;
-        case MeshShape::Capsule: {
-            float diameter = 0.5f * (std::abs(s.x) + std::abs(s.z));
-            float capHeight = std::min(diameter, std::abs(s.y));
-            if (capHeight > 1e-6f) stretch = (std::abs(s.y) - capHeight) / (2 * capHeight);
-            s.y = capHeight;
-            break;
-        }
-        default:
-            break;
-    }
-    return glm::scale(glm::mat4(1), s);
-}
-
 }  // namespace
 
 SceneRenderer::~SceneRenderer() {
@@ -298,59 +275,12 @@ void SceneRenderer::PointInstances(Batch& b, size_t firstInstance) {
 }
 
 void SceneRenderer::Collect(Scene& scene) {
-    for (Batch& b : batches_) {
-        b.casters.clear();
-        b.opaque.clear();
-        b.translucent.clear();
-    }
-    meshCount_ = 0;
-    for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
-        if (!r->enabled() || r->color.w <= 0) continue;
-        int shape = static_cast<int>(r->shape);
-        if (shape < 0 || shape >= kMeshShapeCount) continue;
-        Instance in{};
-        glm::mat4 model = r->transform().localToWorldMatrix() * glm::translate(glm::mat4(1), r->center) *
-                          ShapeScale(*r, in.stretch);
-        glm::mat3 linear(model);
-        if (std::abs(glm::determinant(linear)) < 1e-12f) continue;  // flattened to nothing
-        glm::mat3 normal = glm::inverseTranspose(linear);
-        std::copy_n(glm::value_ptr(model), 16, in.model);
-        std::copy_n(glm::value_ptr(normal), 9, in.normal);
-        // A hit flash mixes its colour into the model's for a moment.
-        vec4 color = r->color;
-        vec4 flash = FeedbackPlayer::FlashOf(r->gameObject());
-        if (flash.w > 0) color = vec4(glm::mix(vec3(color), vec3(flash), std::min(flash.w, 1.0f)), color.w);
-        std::copy_n(glm::value_ptr(color), 4, in.color);
-        in.emission = r->emission;
-        in.pattern = static_cast<float>(r->pattern);
-        in.layer = r->gameObject().layer();
-        Batch& b = batches_[shape];
-        if (color.w < 0.999f)
-            b.translucent.push_back(in);
-        else if (r->castShadows)
-            b.casters.push_back(in);
-        else
-            b.opaque.push_back(in);
-        ++meshCount_;
-    }
-    for (Batch& b : batches_) {
-        size_t total = b.casters.size() + b.opaque.size() + b.translucent.size();
-        if (total == 0) continue;
-        SortByLayer(b);
-        glBindBuffer(GL_ARRAY_BUFFER, b.instanceBuffer);
-        if (total > b.capacity) {
-            b.capacity = std::max(total, b.capacity * 2);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.capacity * sizeof(Instance)), nullptr,
-                         GL_STREAM_DRAW);
-        }
-        size_t at = 0;
-        for (auto* part : {&b.casters, &b.opaque, &b.translucent}) {
-            if (part->empty()) continue;
-            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(Instance)),
-                            static_cast<GLsizeiptr>(part->size() * sizeof(Instance)), part->data());
-            at += part->size();
-        }
-    }
+    scene_ = &scene;
+    scene.meshes().Refresh();
+    ++frame_;
+    meshCount_ = casterCount_ = 0;
+    shownCount_ = static_cast<int>(scene.meshes().shown());
+    for (Batch& b : batches_) b.used = b.first = 0;
 
     air_ = AirOf(scene.FindObjectOfType<Atmosphere>());
     DirectionalLight* light = scene.FindObjectOfType<DirectionalLight>();
@@ -368,14 +298,81 @@ void SceneRenderer::Collect(Scene& scene) {
     }
 }
 
+void SceneRenderer::Gather(const glm::mat4& viewProjection, int layerMask, bool castersOnly) {
+    for (Batch& b : batches_) {
+        b.casters.clear();
+        b.opaque.clear();
+        b.translucent.clear();
+    }
+    inView_.clear();
+    if (scene_) scene_->meshes().Query(Frustum::FromMatrix(viewProjection), layerMask, inView_);
+    for (const MeshIndex::Entry* e : inView_) {
+        const MeshRenderer& r = *e->renderer;
+        if (r.color.w <= 0) continue;
+        int shape = static_cast<int>(r.shape);
+        if (shape < 0 || shape >= kMeshShapeCount) continue;
+        bool translucent = r.color.w < 0.999f;
+        if (castersOnly && (translucent || !r.castShadows)) continue;
+        Instance in{};
+        std::copy_n(glm::value_ptr(e->model), 16, in.model);
+        std::copy_n(glm::value_ptr(e->normal), 9, in.normal);
+        // A hit flash mixes its colour into the model's for a moment.
+        vec4 color = r.color;
+        vec4 flash = FeedbackPlayer::FlashOf(r.gameObject());
+        if (flash.w > 0) color = vec4(glm::mix(vec3(color), vec3(flash), std::min(flash.w, 1.0f)), color.w);
+        std::copy_n(glm::value_ptr(color), 4, in.color);
+        in.emission = r.emission;
+        in.stretch = e->stretch;
+        in.pattern = static_cast<float>(r.pattern);
+        Batch& b = batches_[static_cast<size_t>(shape)];
+        if (translucent)
+            b.translucent.push_back(in);
+        else if (r.castShadows)
+            b.casters.push_back(in);
+        else
+            b.opaque.push_back(in);
+        if (castersOnly) {
+            ++casterCount_;
+        } else if (e->drawnFrame != frame_) {
+            e->drawnFrame = frame_;
+            ++meshCount_;
+        }
+    }
+    // Each pass takes the part of the buffer after the frame's earlier ones, so no draw waits on
+    // another's data; a buffer too small starts over in a larger one.
+    for (Batch& b : batches_) {
+        size_t total = b.casters.size() + b.opaque.size() + b.translucent.size();
+        if (total == 0) continue;
+        glBindBuffer(GL_ARRAY_BUFFER, b.instanceBuffer);
+        if (b.used + total > b.capacity) {
+            b.capacity = std::max(b.used + total, b.capacity * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.capacity * sizeof(Instance)), nullptr,
+                         GL_STREAM_DRAW);
+            b.used = 0;
+        }
+        b.first = b.used;
+        size_t at = b.used;
+        for (auto* part : {&b.casters, &b.opaque, &b.translucent}) {
+            if (part->empty()) continue;
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(Instance)),
+                            static_cast<GLsizeiptr>(part->size() * sizeof(Instance)), part->data());
+            at += part->size();
+        }
+        b.used = at;
+    }
+}
+
+void SceneRenderer::Draw(Batch& b, size_t from, size_t count) {
+    if (count == 0) return;
+    glBindVertexArray(b.vao);
+    PointInstances(b, b.first + from);
+    auto n = static_cast<GLsizei>(count);
+    glDrawElementsInstanced(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr, n);
+    gl::CountDraw(n);
+}
+
 void SceneRenderer::RenderShadows(const ViewProjection& focus) {
     if (!shadowsOn_) return;
-    bool anyCaster = false;
-    for (Batch& b : batches_) anyCaster = anyCaster || !b.casters.empty();
-    if (!anyCaster) {
-        shadowsOn_ = false;
-        return;
-    }
     // The map covers the visible slice of the view as seen from the light, in whole metres so its size
     // holds while the camera moves, with its origin snapped to whole texels so edges do not crawl.
     glm::mat4 inv = glm::inverse(focus.projection * focus.view);
@@ -396,6 +393,11 @@ void SceneRenderer::RenderShadows(const ViewProjection& focus) {
     glm::mat4 projection =
         glm::ortho(origin.x, origin.x + side, origin.y, origin.y + side, -hi.z - behind, -lo.z + 1.0f);
     lightViewProjection_ = projection * turn;
+    Gather(lightViewProjection_, -1, true);
+    if (casterCount_ == 0) {
+        shadowsOn_ = false;  // an empty map would shadow nothing
+        return;
+    }
 
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
     glViewport(0, 0, shadowMapSize, shadowMapSize);
@@ -409,67 +411,14 @@ void SceneRenderer::RenderShadows(const ViewProjection& focus) {
     glPolygonOffset(2.0f, 4.0f);
     glUseProgram(shadowProgram_);
     SetMat4(shadowProgram_, "u_viewProjection", lightViewProjection_);
-    DrawBatches(true);
+    for (Batch& b : batches_) Draw(b, 0, b.casters.size());
+    glBindVertexArray(0);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void SceneRenderer::DrawBatches(bool shadowPass, int layerMask) {
-    for (Batch& b : batches_) {
-        auto casters = static_cast<GLsizei>(b.casters.size());
-        auto opaque = static_cast<GLsizei>(b.casters.size() + b.opaque.size());
-        GLsizei count = shadowPass ? casters : opaque;
-        if (count == 0) continue;
-        glBindVertexArray(b.vao);
-        if ((b.layers & ~static_cast<unsigned>(layerMask)) != 0) {
-            DrawLayerRuns(b, 0, static_cast<size_t>(count), layerMask);
-            continue;
-        }
-        glDrawElementsInstanced(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr, count);
-        gl::CountDraw(count);
-    }
-    glBindVertexArray(0);
-}
-
-void SceneRenderer::SortByLayer(Batch& b) {
-    b.layers = 0;
-    for (auto* part : {&b.casters, &b.opaque, &b.translucent}) {
-        unsigned layers = 0;
-        for (const Instance& in : *part) layers |= 1u << (in.layer & 31);
-        b.layers |= layers;
-        if (std::popcount(layers) <= 1) continue;  // the usual case: nothing to order
-        std::stable_sort(part->begin(), part->end(),
-                         [](const Instance& x, const Instance& y) { return x.layer < y.layer; });
-    }
-}
-
-const SceneRenderer::Instance& SceneRenderer::InstanceAt(const Batch& b, size_t i) {
-    if (i < b.casters.size()) return b.casters[i];
-    i -= b.casters.size();
-    if (i < b.opaque.size()) return b.opaque[i];
-    return b.translucent[i - b.opaque.size()];
-}
-
-void SceneRenderer::DrawLayerRuns(Batch& b, size_t from, size_t to, int layerMask) {
-    auto kept = [&](size_t i) {
-        return ((static_cast<unsigned>(layerMask) >> (InstanceAt(b, i).layer & 31)) & 1) != 0;
-    };
-    for (size_t i = from; i < to;) {
-        if (!kept(i)) {
-            ++i;
-            continue;
-        }
-        size_t end = i;
-        while (end < to && kept(end)) ++end;
-        PointInstances(b, i);
-        auto n = static_cast<GLsizei>(end - i);
-        glDrawElementsInstanced(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr, n);
-        gl::CountDraw(n);
-        i = end;
-    }
-    PointInstances(b, 0);
-}
-
 void SceneRenderer::DrawMeshes(const ViewProjection& vp, bool mainView, int layerMask) {
+    const glm::mat4 viewProjection = vp.projection * vp.view;
+    Gather(viewProjection, layerMask, false);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -480,7 +429,7 @@ void SceneRenderer::DrawMeshes(const ViewProjection& vp, bool mainView, int laye
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
     glUseProgram(meshProgram_);
-    SetMat4(meshProgram_, "u_viewProjection", vp.projection * vp.view);
+    SetMat4(meshProgram_, "u_viewProjection", viewProjection);
     SetMat4(meshProgram_, "u_lightViewProjection", lightViewProjection_);
     SetVec3(meshProgram_, "u_toLight", toLight_);
     SetVec3(meshProgram_, "u_lightColor", lightColor_);
@@ -495,7 +444,7 @@ void SceneRenderer::DrawMeshes(const ViewProjection& vp, bool mainView, int laye
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
     glUniform1i(glGetUniformLocation(meshProgram_, "u_shadowMap"), 0);
-    DrawBatches(false, layerMask);
+    for (Batch& b : batches_) Draw(b, 0, b.casters.size() + b.opaque.size());
 
     // See-through meshes last, blended over the solid ones without hiding each other.
     bool anyTranslucent = false;
@@ -504,24 +453,11 @@ void SceneRenderer::DrawMeshes(const ViewProjection& vp, bool mainView, int laye
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (Batch& b : batches_) {
-            if (b.translucent.empty()) continue;
-            glBindVertexArray(b.vao);
-            if ((b.layers & ~static_cast<unsigned>(layerMask)) != 0) {
-                size_t first = b.casters.size() + b.opaque.size();
-                DrawLayerRuns(b, first, first + b.translucent.size(), layerMask);
-                continue;
-            }
-            PointInstances(b, b.casters.size() + b.opaque.size());
-            auto n = static_cast<GLsizei>(b.translucent.size());
-            glDrawElementsInstanced(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr, n);
-            gl::CountDraw(n);
-            PointInstances(b, 0);
-        }
-        glBindVertexArray(0);
+        for (Batch& b : batches_) Draw(b, b.casters.size() + b.opaque.size(), b.translucent.size());
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
+    glBindVertexArray(0);
     glDisable(GL_CULL_FACE);
 }
 
