@@ -13,6 +13,9 @@ packages=(
   libegl1 libegl-mesa0 libgl1-mesa-dri libgles2 libglx-mesa0
   # Instruction counts for the horde bench (bench/horde-instructions.sh).
   valgrind
+  # The fuzz targets (scripts/fuzz.sh): clang, its runtime (libFuzzer, the sanitizers) and the symbolizer
+  # that puts file and line in a finding's stack.
+  clang libclang-rt-dev llvm
 )
 
 missing=()

@@ -77,6 +77,9 @@ public:
     virtual std::string IdOf(const GameObject& object) = 0;
     // The fields of a fresh component of each type, worked out once per write.
     std::map<const ComponentType*, Json> defaults;
+    // The top object of the tree being written. A template written back refers to its own root by id:
+    // named as "template:NAME" it would contain itself.
+    const GameObject* writing = nullptr;
 };
 
 // Old → new, for the objects and components of a copied tree.
@@ -433,7 +436,7 @@ struct Codec<Ref<T>> {
         } else {
             o = &t->gameObject();
         }
-        if (!o->templateName.empty()) return "template:" + o->templateName;
+        if (!o->templateName.empty() && o != ctx.writing) return "template:" + o->templateName;
         return ctx.IdOf(*o);
     }
     static void Remap(Ref<T>& r, const CopyContext& ctx) {

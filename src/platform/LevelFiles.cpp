@@ -360,6 +360,14 @@ void ReserveIds(const GameObject& o, WriteContext& ctx) {
 }  // namespace
 
 LevelFiles::Json LevelFiles::WriteObject(const GameObject& o, JsonWriteContext& ctx) {
+    struct Top {
+        JsonWriteContext& ctx;
+        bool isTop;
+        ~Top() {
+            if (isTop) ctx.writing = nullptr;
+        }
+    } top{ctx, ctx.writing == nullptr};
+    if (top.isTop) ctx.writing = &o;
     Json j = Json::object();
     j["id"] = ctx.IdOf(o);
     j["name"] = o.name;
