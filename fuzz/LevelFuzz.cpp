@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <filesystem>
 #include <string>
 
 #include "ReadChecks.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-std::unique_ptr<camp::LevelReadCheck> gCheck;
+camp::LevelReadCheck* gCheck = nullptr;
 
 void Expect(const char* kind, const camp::ReadOutcome& o) {
     if (o.fault.empty()) return;
@@ -25,7 +25,13 @@ void Expect(const char* kind, const camp::ReadOutcome& o) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     camp::RegisterGameComponents();
-    gCheck = std::make_unique<camp::LevelReadCheck>(CAMP_LEVELS_DIR);
+    gCheck = new camp::LevelReadCheck(CAMP_LEVELS_DIR);
+    // The check itself is never destroyed: at exit it would outlive statics of the engine that its
+    // objects use. Only its folder goes.
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(gCheck->folder(), ec);
+    });
     return 0;
 }
 

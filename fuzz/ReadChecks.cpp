@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <stdexcept>
 
@@ -9,6 +11,7 @@
 #include "platform/Engine.h"
 #include "platform/Fields.h"
 #include "platform/LevelFiles.h"
+#include "platform/Math.h"
 
 namespace camp {
 
@@ -43,6 +46,55 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 // As the level tool writes a file.
 std::string Dump(const Json& j) {
     return j.dump(2) + "\n";
+}
+
+// The same level data, allowing for what a float keeps. Rotations are held as quaternions and written as
+// Euler angles, so a written angle may come back a rounding away (77 as 77.00001), or as other angles for
+// the same rotation: any three numbers that differ are also compared as rotations.
+bool SameNumber(double a, double b) {
+    return std::abs(a - b) <= 1e-5 * std::max({1.0, std::abs(a), std::abs(b)});
+}
+
+bool SameRotation(const Json& a, const Json& b) {
+    auto euler = [](const Json& j) {
+        return vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+    };
+    return math::NearlyEqual(math::FromEuler(euler(a)), math::FromEuler(euler(b)), 1e-6f);
+}
+
+bool SameLevelData(const Json& a, const Json& b) {
+    if (a.is_number() && b.is_number() && (a.is_number_float() || b.is_number_float()))
+        return SameNumber(a.get<double>(), b.get<double>());
+    if (a.is_array() && b.is_array()) {
+        if (a.size() != b.size()) return false;
+        bool same = true;
+        for (std::size_t i = 0; i < a.size() && same; ++i) same = SameLevelData(a[i], b[i]);
+        if (same) return true;
+        auto isNumbers = [](const Json& j) {
+            return j.size() == 3 && j[0].is_number() && j[1].is_number() && j[2].is_number();
+        };
+        return isNumbers(a) && isNumbers(b) && SameRotation(a, b);
+    }
+    if (a.is_object() && b.is_object()) {
+        if (a.size() != b.size()) return false;
+        for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib)
+            if (ia.key() != ib.key() || !SameLevelData(ia.value(), ib.value())) return false;
+        return true;
+    }
+    return a == b;
+}
+
+// What reading the written form changed, as a JSON patch from the first write to the second.
+std::string Changes(const Json& first, const Json& second) {
+    Json patch = Json::diff(first, second);
+    for (Json& op : patch) {
+        Json::json_pointer at(op["path"].get<std::string>());
+        if (op["op"] != "add" && first.contains(at)) op["was"] = first[at];
+    }
+    std::string text = patch.dump();
+    constexpr std::size_t kShown = 2000;
+    if (text.size() > kShown) text = text.substr(0, kShown) + "...";
+    return text;
 }
 
 // Ids as the level tool gives them in a template: the object's id, else its name.
@@ -95,7 +147,8 @@ ReadOutcome LevelReadCheck::Scene(const std::string& bytes) {
     WriteFile(path, out.written);
     try {
         LevelFiles::Staged again = files.StageFile(path.string(), "Fuzzed");
-        if (files.Write(*again.scene) != first) out.fault = "written back, it reads as another scene";
+        if (Json second = files.Write(*again.scene); !SameLevelData(first, second))
+            out.fault = "written back, it reads as another scene: " + Changes(first, second);
     } catch (const LevelError& e) {
         out.fault = std::string("written back, it does not read: ") + e.what();
     }
@@ -122,7 +175,8 @@ ReadOutcome LevelReadCheck::Template(const std::string& bytes) {
     out.written = Dump(first);
     WriteFile(path, out.written);
     try {
-        if (read() != first) out.fault = "written back, it reads as another template";
+        if (Json second = read(); !SameLevelData(first, second))
+            out.fault = "written back, it reads as another template: " + Changes(first, second);
     } catch (const LevelError& e) {
         out.fault = std::string("written back, it does not read: ") + e.what();
     }
@@ -132,8 +186,8 @@ ReadOutcome LevelReadCheck::Template(const std::string& bytes) {
 ReadOutcome LevelReadCheck::Data(const std::string& bytes) {
     ReadOutcome out;
     WriteFile(parts_ / "data" / "Fuzzed.json", bytes);
+    LevelFiles files(parts_.string());  // the record is read once, for all three
     for (const char* user : {"uses-save.json", "uses-objectives.json", "uses-zombie.json"}) {
-        LevelFiles files(parts_.string());
         try {
             files.StageFile((parts_ / user).string(), "Uses");
         } catch (const LevelError& e) {

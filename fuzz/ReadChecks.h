@@ -28,11 +28,14 @@ public:
     LevelReadCheck(const LevelReadCheck&) = delete;
     LevelReadCheck& operator=(const LevelReadCheck&) = delete;
 
-    ReadOutcome Scene(const std::string& bytes);     // written back, it reads as the same scene
-    ReadOutcome Template(const std::string& bytes);  // written back as the level tool does, the same
+    // Written back, each reads as the same (numbers to what a float keeps, rotations as rotations).
+    ReadOutcome Scene(const std::string& bytes);
+    ReadOutcome Template(const std::string& bytes);  // written as the level tool writes one
     // A record where a level names one: the new-game save, the objective chain, a zombie archetype.
     // The error is the first refusal.
     ReadOutcome Data(const std::string& bytes);
+
+    const std::filesystem::path& folder() const { return root_; }  // the copies live here
 
 private:
     std::filesystem::path root_, scenes_, parts_;

@@ -1,5 +1,5 @@
 // Writes the level fuzzer's starting inputs from a levels folder: every scene, template and data record as
-// it is, and a scene too large to be one input split into one small scene per top-level object.
+// it is, and a scene too large to be one input split into small scenes of an object each.
 //   fuzz_seeds LEVELS_DIR OUT_DIR MAX_BYTES
 #include <cstdio>
 #include <cstdlib>
@@ -50,12 +50,20 @@ int main(int argc, char** argv) {
             const Json doc = Json::parse(text);
             if (!doc.is_object() || !doc.contains("objects")) continue;
             int n = 0;
-            for (const Json& object : doc["objects"]) {
-                const std::string part = Json{{"objects", Json::array({object})}}.dump(1);
-                if (part.size() > maxBytes) continue;
+            // An object too large alone is written without its children, and each child in turn.
+            auto split = [&](auto& self, const Json& object) -> void {
+                std::string part = Json{{"objects", Json::array({object})}}.dump(1);
+                if (part.size() > maxBytes && object.contains("children")) {
+                    Json bare = object;
+                    bare.erase("children");
+                    part = Json{{"objects", Json::array({bare})}}.dump(1);
+                    for (const Json& child : object["children"]) self(self, child);
+                }
+                if (part.size() > maxBytes) return;
                 Put(out, prefix + "-" + std::to_string(n++) + ".json", part);
                 ++written;
-            }
+            };
+            for (const Json& object : doc["objects"]) split(split, object);
         }
     }
     std::printf("fuzz_seeds: %d seeds in %s\n", written, out.string().c_str());

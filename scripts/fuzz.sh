@@ -22,7 +22,7 @@ findings=build/fuzz/findings
 mkdir -p "$findings"
 # The level seeds are made afresh each run, so they follow the level as it is now.
 rm -rf "$corpus/level-seeds"
-"$bin/fuzz_seeds" levels "$corpus/level-seeds" 65536
+"$bin/fuzz_seeds" levels "$corpus/level-seeds" 16384
 
 # Leaks are findings too: a reader runs once per file, but one that leaks on bad input leaks in the game.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
@@ -32,7 +32,7 @@ failed=()
 for target in "${targets[@]}"; do
   case "$target" in
     save) seeds=fuzz/seeds/save max_len=16384 extra=(-dict=fuzz/save.dict) ;;
-    level) seeds="$corpus/level-seeds" max_len=65536 extra=() ;;
+    level) seeds="$corpus/level-seeds" max_len=32768 extra=() ;;
     *) echo "fuzz: unknown target '$target' (save or level)" >&2; exit 2 ;;
   esac
   mkdir -p "$corpus/$target"
