@@ -53,12 +53,14 @@ fail() {
 }
 
 peaks=()
+ended=0
 while (( $(date +%s) < deadline )); do
   run=$((run + 1))
   seed=$(( (RANDOM << 15 | RANDOM) + 1 ))
   notes=""
-  # Now and then a new game; otherwise the game starts again on the save the last run left.
-  if (( run > 1 && RANDOM % 4 == 0 )); then
+  # Now and then a new game, and always after the end of the level; otherwise the game starts again on
+  # the save the last run left.
+  if (( run > 1 && (RANDOM % 4 == 0 || ended) )); then
     rm -rf "$save"
     mkdir -p "$save"
     games=$((games + 1))
@@ -84,10 +86,7 @@ while (( $(date +%s) < deadline )); do
     notes+=" scale${scale}@${at}-${back}s"
   fi
   kill_after=0
-  if (( RANDOM % 5 == 0 )); then
-    kill_after=$(( 5 + RANDOM % 40 ))
-    notes+=" kill-9@${kill_after}s-wall"
-  fi
+  (( RANDOM % 5 == 0 )) && kill_after=$(( 3 + RANDOM % 20 ))
   rm -rf "$work/before"
   cp -r "$save" "$work/before"
   echo "$sim ${args[*]}" > "$work/cmd.txt"
@@ -112,7 +111,9 @@ while (( $(date +%s) < deadline )); do
     fail "sanitizer report (seed $seed)"
   fi
   if (( kill_after > 0 && code == 137 )); then
-    printf 'run %3d  seed %-10d game %-3d %4ds wall  killed%s\n' "$run" "$seed" "$games" "$wall" "$notes"
+    ended=0
+    printf 'run %3d  seed %-10d game %-3d %4ds wall  killed by kill -9 after %ds%s\n' "$run" "$seed" "$games" \
+      "$wall" "$kill_after" "$notes"
     continue
   fi
   case "$code" in
@@ -125,6 +126,8 @@ while (( $(date +%s) < deadline )); do
     fail "the save failed to load (seed $seed)"
   fi
   field() { grep -o "\"$1\": [^,}]*" "$work/report.json" | head -1 | cut -d' ' -f2; }
+  ended=0
+  [[ "$(field reachedEnd)" == true ]] && ended=1
   peak=$(field peakKiB)
   peaks+=("$peak")
   printf 'run %3d  seed %-10d game %-3d %4ds wall %5ss play  end %-5s fence0 %-8s fence1 %-8s kills %-4s deaths %-2s peak %sKiB (%sKiB after a minute, %sKiB at the end)%s\n' \
