@@ -14,6 +14,7 @@ Scene::~Scene() {
     if (&CurrentRoutineClock() == &clock_) SetCurrentRoutineClock(nullptr);
     routines_.clear();
     delayed_.clear();
+    lastTagList_ = nullptr;
     tagged_.clear();
     ofType_.clear();
     for (auto& h : hooked_) h.clear();
@@ -83,8 +84,14 @@ void Scene::Unlist(const std::vector<GameObject*>& objects, const std::vector<Co
 }
 
 const std::vector<GameObject*>& Scene::TaggedObjects(std::string_view tag) const {
+    // Asked in runs of one tag (every zombie asks for the main camera in turn): the last list found
+    // answers again. Lists are never removed while the scene lives, so the kept one stays valid.
+    if (lastTagList_ && tag == lastTag_) return *lastTagList_;
     auto it = tagged_.find(tag);
-    return it == tagged_.end() ? kNoObjects : it->second;
+    if (it == tagged_.end()) return kNoObjects;
+    lastTag_ = it->first;
+    lastTagList_ = &it->second;
+    return it->second;
 }
 
 void Scene::VisitOfKind(std::type_index type, bool (*is)(const Component&),

@@ -192,6 +192,8 @@ private:
     // The lists that answer the queries above, each in listing order. Objects stay listed while inactive
     // (queries test activeInHierarchy) and leave at the flush that deletes them.
     std::map<std::string, std::vector<GameObject*>, std::less<>> tagged_;  // "Untagged" is not listed
+    mutable std::string_view lastTag_;  // the key of the list last asked for, and that list
+    mutable const std::vector<GameObject*>* lastTagList_ = nullptr;
     std::unordered_map<const ComponentType*, std::vector<Component*>> ofType_;
     struct KindCache {
         size_t typesSeen = 0;                         // ofType_.size() when the kinds were last gathered
