@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 #include "core/SaveData.h"
@@ -102,6 +103,30 @@ struct TemplateIds final : JsonWriteContext {
     std::string IdOf(const GameObject& o) override { return o.id.empty() ? o.name : o.id; }
 };
 
+// Puts the bytes at the path and reads them; what reads is written back over them and read again,
+// and must come back as the same thing.
+ReadOutcome RoundTrip(const fs::path& path, const std::string& bytes, const char* what,
+                      const std::function<Json()>& read) {
+    ReadOutcome out;
+    WriteFile(path, bytes);
+    Json first;
+    try {
+        first = read();
+    } catch (const LevelError& e) {
+        out.error = e.what();
+        return out;
+    }
+    out.written = Dump(first);
+    WriteFile(path, out.written);
+    try {
+        if (Json second = read(); !SameLevelData(first, second))
+            out.fault = std::string("written back, it reads as another ") + what + ": " + Changes(first, second);
+    } catch (const LevelError& e) {
+        out.fault = std::string("written back, it does not read: ") + e.what();
+    }
+    return out;
+}
+
 }  // namespace
 
 LevelReadCheck::LevelReadCheck(const fs::path& levels) {
@@ -131,56 +156,21 @@ LevelReadCheck::~LevelReadCheck() {
 }
 
 ReadOutcome LevelReadCheck::Scene(const std::string& bytes) {
-    ReadOutcome out;
     const fs::path path = scenes_ / "Fuzzed.json";
-    WriteFile(path, bytes);
     LevelFiles& files = engine_->levels();
-    Json first;
-    try {
+    return RoundTrip(path, bytes, "scene", [&] {
         LevelFiles::Staged staged = files.StageFile(path.string(), "Fuzzed");
-        first = files.Write(*staged.scene);
-    } catch (const LevelError& e) {
-        out.error = e.what();
-        return out;
-    }
-    out.written = Dump(first);
-    WriteFile(path, out.written);
-    try {
-        LevelFiles::Staged again = files.StageFile(path.string(), "Fuzzed");
-        if (Json second = files.Write(*again.scene); !SameLevelData(first, second))
-            out.fault = "written back, it reads as another scene: " + Changes(first, second);
-    } catch (const LevelError& e) {
-        out.fault = std::string("written back, it does not read: ") + e.what();
-    }
-    return out;
+        return files.Write(*staged.scene);
+    });
 }
 
 ReadOutcome LevelReadCheck::Template(const std::string& bytes) {
-    ReadOutcome out;
-    const fs::path path = parts_ / "templates" / "Fuzzed.json";
-    WriteFile(path, bytes);
     // Each read with level files of its own: they keep a template once read.
-    auto read = [&] {
+    return RoundTrip(parts_ / "templates" / "Fuzzed.json", bytes, "template", [&] {
         LevelFiles files(parts_.string());
         TemplateIds ids;
         return LevelFiles::WriteObject(*files.Template("Fuzzed"), ids);
-    };
-    Json first;
-    try {
-        first = read();
-    } catch (const LevelError& e) {
-        out.error = e.what();
-        return out;
-    }
-    out.written = Dump(first);
-    WriteFile(path, out.written);
-    try {
-        if (Json second = read(); !SameLevelData(first, second))
-            out.fault = "written back, it reads as another template: " + Changes(first, second);
-    } catch (const LevelError& e) {
-        out.fault = std::string("written back, it does not read: ") + e.what();
-    }
-    return out;
+    });
 }
 
 ReadOutcome LevelReadCheck::Data(const std::string& bytes) {
