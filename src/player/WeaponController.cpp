@@ -58,14 +58,16 @@ void WeaponController::OnFrame() {
     // Counted only while aiming, so a weapon lowered right after a shot keeps the rest of its wait.
     if (fireRateTimer > 0) fireRateTimer -= weaponFireRate * Time::deltaTime();
 
-    if (!aimSight) return;
+    // The line of fire is looked along only when a shot could follow: a ray each frame of the wait
+    // would cost a crowd's worth of physics for nothing.
+    if (!aimSight || fireRateTimer > 0) return;
     RaycastHit hit;
     Transform& sight = aimSight->transform;
     if (!Physics::Raycast(sight.position(), sight.forward(), hit, weaponRange, aimTargetLayers)) return;
     // Anything else on the target layers (scenery put there by mistake) only blocks the line of fire.
     ZombieController* zombie =
         hit.gameObject ? hit.gameObject->GetComponentInParent<ZombieController>() : nullptr;
-    if (!zombie || fireRateTimer > 0) return;
+    if (!zombie) return;
 
     bool isPistol = weaponType == WeaponType::Pistol;
     int& bullets = isPistol ? player->currentPistolAmmo : player->currenRifleAmmo;

@@ -177,12 +177,14 @@ void DroneController::DroneMovement() {
             }
             if (fireRateTimer > 0) fireRateTimer -= droneFireRate * step;
             RaycastHit hit;
-            if (aimSight && Physics::Raycast(aimSight->transform.position(), aimSight->transform.forward(),
-                                             hit, droneRange, aimTargetLayers)) {
+            // Looked along only when a shot could follow, as for the weapons.
+            if (aimSight && fireRateTimer <= 0 && droneAmmo >= 1 &&
+                Physics::Raycast(aimSight->transform.position(), aimSight->transform.forward(), hit, droneRange,
+                                 aimTargetLayers)) {
                 // Anything else on the target layers only blocks the line of fire, as for the weapons.
                 ZombieController* zombie =
                     hit.gameObject ? hit.gameObject->GetComponentInParent<ZombieController>() : nullptr;
-                if (zombie && fireRateTimer <= 0 && droneAmmo >= 1) {
+                if (zombie) {
                     if (bulletMuzzle) bulletMuzzle->Play();
                     if (shotEffects) shotEffects->Play(hit.point);
                     fireRateTimer = 10;
