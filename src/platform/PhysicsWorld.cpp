@@ -166,17 +166,19 @@ bool Contains(const ColliderEntry& e, const btTransform& frame, vec3 p) {
     return false;
 }
 
-// Layers as the matrix says; and scenery against scenery (a zombie moved by code against the ground) makes
-// no pair at all, since neither side has a body to push.
+// Layers as the matrix says; and a pair needs a side that physics pushes. Scenery against scenery (a
+// zombie moved by code against the ground) or a kinematic body against scenery or another kinematic body
+// (a door's planks against its posts) makes no pair at all: neither side would move for the contact.
 struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
         if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) ||
             !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
             return false;
-        auto kind = [](const btBroadphaseProxy* p) {
-            return static_cast<const btCollisionObject*>(p->m_clientObject)->getUserIndex();
+        auto pushed = [](const btBroadphaseProxy* p) {
+            auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+            return o->getUserIndex() == kBody && !o->isStaticOrKinematicObject();
         };
-        return kind(a) != kStatic || kind(b) != kStatic;
+        return pushed(a) || pushed(b);
     }
 };
 

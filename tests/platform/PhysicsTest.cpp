@@ -239,13 +239,20 @@ TEST_F(PhysicsTest, RaysSeeCollidersWhereCodeMovedThemAndAsTheyAreSwitched) {
     EXPECT_NEAR(hit.distance, 4.0f, 1e-3f);
 }
 
-TEST_F(PhysicsTest, WalkingBodyStopsAtAStaticWallUnlessTheWallIsDisabled) {
-    for (bool wallOn : {true, false}) {
-        SCOPED_TRACE(wallOn ? "wall on" : "wall off");
+TEST_F(PhysicsTest, WalkingBodyStopsAtAStaticOrKinematicWallUnlessTheWallIsDisabled) {
+    struct Case {
+        const char* name;
+        bool wallOn, kinematic;  // a kinematic wall is a door's plank: a body that only code moves
+    };
+    for (Case c : {Case{"static wall", true, false}, Case{"kinematic wall", true, true},
+                   Case{"wall off", false, false}}) {
+        SCOPED_TRACE(c.name);
+        const bool wallOn = c.wallOn;
         GameObject* level = Object("Level", {0, 0, 0});
         GameObject* ground = Object("Ground", {0, -0.5f, 0}, 0, &level->transform);
         ground->AddComponent<BoxCollider>()->size = {40, 1, 40};
         GameObject* wall = Object("Wall", {3, 1, 0}, 0, &level->transform);
+        if (c.kinematic) Body(wall, /*kinematic=*/true);
         wall->AddComponent<BoxCollider>()->size = {1, 4, 10};
         wall->GetComponent<BoxCollider>()->SetEnabled(wallOn);
 
