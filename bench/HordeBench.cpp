@@ -159,11 +159,12 @@ void BM_HordeFrame(benchmark::State& state) {
     state.SetLabel(zombies == 2000 ? "goal: bestMsPerFrame <= 8, spreadAboveEmpty <= 1.3 (100 to 2000)"
                                    : "goal: spreadAboveEmpty <= 1.3 (100 to 2000)");
 }
-// Three rounds over every size, so that a busy spell on the machine falls on all sizes alike; the
-// figures of the last round are the best of the three.
+// Five rounds over every size, so that a busy spell on the machine falls on all sizes alike; the
+// figures of the last round are the best of the five. Three were not enough: a slow spell of some
+// seconds could cover every round of the small hordes, whose frames are shortest.
 BENCHMARK(BM_HordeFrame)
     ->ArgNames({"zombies", "round"})
-    ->ArgsProduct({{0, 100, 250, 500, 1000, 2000}, {1, 2, 3}})
+    ->ArgsProduct({{0, 100, 250, 500, 1000, 2000}, {1, 2, 3, 4, 5}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(240);
 
