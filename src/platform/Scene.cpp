@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "platform/Fields.h"
 
@@ -18,6 +19,7 @@ Scene::~Scene() {
     tagged_.clear();
     ofType_.clear();
     for (auto& h : hooked_) h.clear();
+    doomed_.clear();
     objects_.clear();
 }
 
@@ -42,6 +44,15 @@ void InsertInOrder(std::vector<T*>& list, T* item) {
         list.insert(std::upper_bound(list.begin(), list.end(), item, before), item);
 }
 const std::vector<GameObject*> kNoObjects;
+
+// Takes the dying entries out of a list kept in listing order. None comes before `first`, the earliest
+// dying one, so the list is only walked from there: what dies is nearly always recent.
+template <class T, class Dies>
+void EraseDying(std::vector<T*>& list, const T* first, Dies dies) {
+    auto before = [](const T* a, const T* b) { return Scene::ListedBefore(a, b); };
+    auto from = std::lower_bound(list.begin(), list.end(), first, before);
+    list.erase(std::remove_if(from, list.end(), dies), list.end());
+}
 }  // namespace
 
 void Scene::ListObject(GameObject& o) {
@@ -68,19 +79,20 @@ void Scene::OnTagChanged(GameObject& o, const std::string& oldTag) {
 }
 
 void Scene::Unlist(const std::vector<GameObject*>& objects, const std::vector<Component*>& components) {
+    // Both in listing order, as the lists are.
     std::set<std::string_view> tags;
     for (GameObject* o : objects)
         if (o->tag_ != "Untagged") tags.insert(o->tag_);
     for (std::string_view t : tags)
         if (auto it = tagged_.find(t); it != tagged_.end())
-            std::erase_if(it->second, [](const GameObject* o) { return o->dying_; });
+            EraseDying(it->second, objects.front(), [](const GameObject* o) { return o->dying_; });
+    if (components.empty()) return;
+    auto dies = [](const Component* c) { return c->dying_; };
     std::set<const ComponentType*> types;
     for (Component* c : components) types.insert(c->type_);
     for (const ComponentType* t : types)
-        if (auto it = ofType_.find(t); it != ofType_.end())
-            std::erase_if(it->second, [](const Component* c) { return c->dying_; });
-    if (!components.empty())
-        for (auto& h : hooked_) std::erase_if(h, [](const Component* c) { return c->dying_; });
+        if (auto it = ofType_.find(t); it != ofType_.end()) EraseDying(it->second, components.front(), dies);
+    for (auto& h : hooked_) EraseDying(h, components.front(), dies);
 }
 
 const std::vector<GameObject*>& Scene::TaggedObjects(std::string_view tag) const {
@@ -451,14 +463,14 @@ void Scene::Destroy(GameObject* object, float delay) {
     ForEachInTree(*object, [&](GameObject& o) {
         o.destroyed_ = true;
         for (auto& c : o.components_) c->destroyed_ = true;
+        doomed_.push_back(&o);
     });
-    anyDestroyed_ = true;
 }
 
 void Scene::Destroy(Component* component) {
     if (!component || component->destroyed_) return;
     component->destroyed_ = true;
-    anyDestroyed_ = true;
+    doomed_.push_back(component->owner_);
 }
 
 void Scene::DontDestroyOnLoad(GameObject* object) {
@@ -475,14 +487,19 @@ void Scene::FlushDestroyed(double gameTime) {
 
     // OnDisable and OnDestroy may destroy more. Each round deletes only what was queued when it began,
     // so what the hooks destroy gets its own hooks in the next round instead of vanishing unannounced.
-    while (anyDestroyed_) {
-        anyDestroyed_ = false;
+    while (!doomed_.empty()) {
+        // In creation order, so the hooks below run in the order of the scene's listings.
+        std::vector<GameObject*> doomed = std::exchange(doomed_, {});
+        std::sort(doomed.begin(), doomed.end(), [](const GameObject* a, const GameObject* b) {
+            return ListedBefore(a, b);
+        });
+        doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
         std::vector<Component*> dying;
         std::vector<GameObject*> dyingObjects;
-        for (auto& o : objects_) {
+        for (GameObject* o : doomed) {
             if (o->destroyed_) {
                 o->dying_ = true;
-                dyingObjects.push_back(o.get());
+                dyingObjects.push_back(o);
             }
             for (auto& c : o->components_) {
                 if (o->destroyed_) c->destroyed_ = true;  // added after the object was destroyed
@@ -517,10 +534,18 @@ void Scene::FlushDestroyed(double gameTime) {
         for (GameObject* o : dyingObjects)
             if (o->transform.parent() && !dies(o->transform.parent()->gameObject()))
                 o->transform.SetParent(nullptr, false);
-        for (auto& o : objects_)
+        for (GameObject* o : doomed)
             if (!dies(*o))
                 std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->dying_; });
-        std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) { return dies(*o); });
+        if (dyingObjects.empty()) continue;
+        std::erase_if(doomed_, [&](const GameObject* o) { return dies(*o); });  // asked again by a hook
+        // The scene's objects are in creation order too: the walk starts at the earliest that dies.
+        auto from = std::lower_bound(objects_.begin(), objects_.end(), dyingObjects.front(),
+                                     [](const std::unique_ptr<GameObject>& a, const GameObject* b) {
+                                         return ListedBefore(a.get(), b);
+                                     });
+        objects_.erase(std::remove_if(from, objects_.end(), [&](const auto& o) { return dies(*o); }),
+                       objects_.end());
     }
 }
 
@@ -539,6 +564,11 @@ void Scene::TakeObjectsFrom(Scene& other, const std::vector<GameObject*>& object
             }
         }
     other.Unlist(moving, movingComponents);
+    std::erase_if(other.doomed_, [&](GameObject* o) {
+        if (!wanted.count(o)) return false;
+        doomed_.push_back(o);  // destroyed there: deleted at this scene's next flush
+        return true;
+    });
     for (auto& o : other.objects_) {
         if (!wanted.count(o.get())) continue;
         o->scene_ = this;

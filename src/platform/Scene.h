@@ -207,7 +207,9 @@ private:
     std::vector<DelayedCall> delayed_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<Component*> pendingStarts_;
-    bool anyDestroyed_ = false;
+    // Objects destroyed, or holding a destroyed component, since the last flush (in any order, maybe
+    // twice): the flush visits these instead of the whole scene.
+    std::vector<GameObject*> doomed_;
     RoutineId nextRoutineId_ = 1;
     RoutineClock clock_;
 };

@@ -8,6 +8,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -212,6 +213,55 @@ TEST_F(SceneTest, FindByTagListsActiveObjectsInCreationOrder) {
 
 // The tag lists are kept as objects are made, copied, re-tagged and deleted; the answer keeps creation
 // order whatever happened in between, since the nearest-target searches break ties by it.
+// What is destroyed in any order is torn down in creation order; the rest stays listed, in order, for
+// every query and pass; what a hook destroys in the flush goes in the same frame.
+class AddsAndDestroysOnDestroy : public Component {
+private:
+    void OnDestroy() override {
+        gLog.push_back(gameObject().name + ":OnDestroy");
+        gameObject().scene().Destroy(gameObject().AddComponent<Marker>());
+    }
+};
+
+TEST_F(SceneTest, DestructionInAnyOrderGoesInCreationOrderAndLeavesTheRestListed) {
+    std::vector<GameObject*> o;
+    for (int i = 0; i < 6; ++i) {
+        o.push_back(scene().CreateObject("o" + std::to_string(i)));
+        o.back()->SetTag("Target");
+        o.back()->AddComponent<Probe>();
+    }
+    GameObject* child = scene().CreateObject("child", &o[4]->transform);
+    child->AddComponent<Probe>();
+    GameObject* keeper = scene().CreateObject("keeper");
+    keeper->AddComponent<AddsAndDestroysOnDestroy>();
+    Marker* mark = o[5]->AddComponent<Marker>();
+    engine.Frame(0.02f);
+
+    gLog.clear();
+    scene().Destroy(o[4]);  // with its child
+    scene().Destroy(o[1]);
+    scene().Destroy(o[2]->GetComponent<Probe>());  // the component only
+    scene().Destroy(mark);
+    scene().Destroy(keeper->GetComponent<AddsAndDestroysOnDestroy>());
+    engine.Frame(0.02f);
+    Log torn(gLog.end() - 9, gLog.end());
+    EXPECT_EQ(torn, (Log{"o1:OnDisable", "o2:OnDisable", "o4:OnDisable", "child:OnDisable", "o1:OnDestroy",
+                         "o2:OnDestroy", "o4:OnDestroy", "child:OnDestroy", "keeper:OnDestroy"}));
+
+    EXPECT_EQ(scene().FindGameObjectsWithTag("Target"), (std::vector<GameObject*>{o[0], o[2], o[3], o[5]}));
+    std::vector<std::string> names;
+    for (GameObject* x : scene().objects()) names.push_back(x->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"o0", "o2", "o3", "o5", "keeper"}));
+    EXPECT_EQ(o[5]->GetComponent<Marker>(), nullptr);
+    EXPECT_EQ(keeper->GetComponent<Marker>(), nullptr);  // added and destroyed in the flush: gone too
+    gLog.clear();
+    engine.Frame(0.02f);
+    Log frames;
+    for (const std::string& line : gLog)
+        if (line.ends_with(":OnFrame")) frames.push_back(line);
+    EXPECT_EQ(frames, (Log{"o0:OnFrame", "o3:OnFrame", "o5:OnFrame"}));
+}
+
 TEST_F(SceneTest, TagListsFollowRetagsCopiesAndDeletionsInCreationOrder) {
     GameObject* a = scene().CreateObject("a");
     GameObject* b = scene().CreateObject("b");
