@@ -13,7 +13,8 @@ void PhysicsBody::Describe(Fields<PhysicsBody>& f) {
     f("mass", &PhysicsBody::mass)("useGravity", &PhysicsBody::useGravity)("isKinematic",
                                                                           &PhysicsBody::isKinematic);
     f("freezeRotationX", &PhysicsBody::freezeRotationX)("freezeRotationY", &PhysicsBody::freezeRotationY)(
-        "freezeRotationZ", &PhysicsBody::freezeRotationZ)("friction", &PhysicsBody::friction);
+        "freezeRotationZ", &PhysicsBody::freezeRotationZ)("friction", &PhysicsBody::friction)(
+        "rollingFriction", &PhysicsBody::rollingFriction)("canSleep", &PhysicsBody::canSleep);
 }
 
 void PhysicsBody::SetVelocity(vec3 v) {

@@ -33,6 +33,14 @@ public:
     // Surface friction against what it touches; 0 for a character steered by setting its velocity, so
     // the ground takes none of its speed.
     float friction = 0.5f;
+    // How hard it is to roll on what it touches: 0 lets a ball roll on for ever, as Bullet does;
+    // a little stops a spent cartridge within a metre or so.
+    float rollingFriction = 0;
+    // A dynamic body that may fall asleep once it has lain still for a moment (a spent cartridge): the
+    // world then spends nothing on it until it is pushed, given a velocity or a force, or moved by code.
+    // One asleep is not woken by what it rests on going away or moving by code, so this suits small
+    // things that live briefly; bodies that stay awake are the rule.
+    bool canSleep = false;
 
     // World-space velocities, as of the last step or the last write.
     vec3 velocity() const { return velocity_; }

@@ -97,8 +97,10 @@ struct BodyEntry {
     struct Settings {
         float mass = 1;
         bool gravity = true, kinematic = false, fx = false, fy = false, fz = false;
-        float friction = 0.5f;
+        float friction = 0.5f, rollingFriction = 0;
+        bool canSleep = false;
         bool operator==(const Settings&) const = default;
+        bool sleeps() const { return canSleep && !kinematic; }
     };
     PhysicsBody* body = nullptr;
     std::uint64_t seq = 0;
@@ -115,8 +117,8 @@ struct BodyEntry {
 };
 
 BodyEntry::Settings SettingsOf(const PhysicsBody& b) {
-    return {b.mass,    b.useGravity, b.isKinematic, b.freezeRotationX, b.freezeRotationY, b.freezeRotationZ,
-            b.friction};
+    return {b.mass,           b.useGravity,      b.isKinematic, b.freezeRotationX, b.freezeRotationY,
+            b.freezeRotationZ, b.friction,        b.rollingFriction, b.canSleep};
 }
 
 std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& s, vec3 scale) {
@@ -193,6 +195,9 @@ struct PhysicsWorld::Impl {
         // A moving box is filed with room ahead in the direction it moves, so a walker crossing a crowd
         // is refiled (and checked against its neighbours) every few steps instead of every step.
         broadphase.setVelocityPrediction(1);
+        // A body that may sleep does so after lying still this long (Bullet's own default is 2 s); only
+        // such bodies read it, the rest never sleep.
+        gDeactivationTime = 0.5f;
     }
 
     PairFilter pairFilter;  // before the world: it must outlive the world's pair cache
@@ -392,10 +397,12 @@ struct PhysicsWorld::Impl {
         if (s.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
         if (hollow) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         r.setCollisionFlags(flags);
-        r.setActivationState(DISABLE_DEACTIVATION);  // few bodies; sleeping ones would miss code moves
+        // The rest never sleep: code steers them by velocity and moves what they stand on.
+        r.setActivationState(s.sleeps() ? ACTIVE_TAG : DISABLE_DEACTIVATION);
         r.setAngularFactor(btVector3(s.fx ? 0 : 1, s.fy ? 0 : 1, s.fz ? 0 : 1));
         // Bullet multiplies the two sides' friction, so a body at 0 slides on any ground.
         r.setFriction(s.friction);
+        r.setRollingFriction(s.rollingFriction);
         if (!s.gravity) {
             r.setFlags(r.getFlags() | BT_DISABLE_WORLD_GRAVITY);
             r.setGravity(btVector3(0, 0, 0));
@@ -428,6 +435,7 @@ struct PhysicsWorld::Impl {
             b.rigid->setWorldTransform(pose);
             b.rigid->setInterpolationWorldTransform(pose);
             world.updateSingleAabb(b.rigid.get());
+            if (b.settings.sleeps()) b.rigid->activate(true);
         }
     }
 
@@ -647,6 +655,11 @@ void PhysicsWorld::Step(float step) {
     for (BodyEntry* b : m.bodyOrder) {
         PhysicsBody& pb = *b->body;
         if (!b->settings.kinematic) {
+            // Asleep, a body's velocities read zero; anything else written since wakes it.
+            if (!b->rigid->isActive() &&
+                (pb.velocity_ != Glm(b->rigid->getLinearVelocity()) ||
+                 pb.angularVelocity_ != Glm(b->rigid->getAngularVelocity()) || pb.pendingForce_ != vec3(0)))
+                b->rigid->activate(true);
             b->rigid->setLinearVelocity(Bt(pb.velocity_));
             b->rigid->setAngularVelocity(Bt(pb.angularVelocity_));
             if (pb.pendingForce_ != vec3(0)) b->rigid->applyCentralForce(Bt(pb.pendingForce_));

@@ -308,6 +308,70 @@ TEST_F(PhysicsTest, GravityPullsOnlyDynamicBodiesThatUseIt) {
     }
 }
 
+// A body that may sleep stops costing anything once it lies still: it no longer notices its floor going.
+// A velocity, a force or a move by code wakes it; a body that may not sleep always falls.
+TEST_F(PhysicsTest, ABodyThatMaySleepRestsUntilGivenAVelocityAForceOrAMove) {
+    struct Case {
+        const char* name;
+        bool canSleep;
+        std::function<void(PhysicsBody&)> wake;  // null: the floor is taken away instead
+        bool movesAfter;
+    };
+    const Case cases[] = {
+        {"awake body, floor taken away", false, nullptr, true},
+        {"sleeping body, floor taken away", true, nullptr, false},
+        {"sleeping body given a velocity", true, [](PhysicsBody& b) { b.SetVelocity({1, 0, 0}); }, true},
+        {"sleeping body given a force", true,
+         [](PhysicsBody& b) { b.AddForce({0, 5, 0}, ForceMode::VelocityChange); }, true},
+        {"sleeping body moved by code", true, [](PhysicsBody& b) { b.MovePosition({0, 3, 0}); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxCollider* floor = Box("Floor", {0, -0.5f, 0}, {10, 1, 10});
+        GameObject* shell = Object("Shell", {0, 0.5f, 0});
+        PhysicsBody* body = Body(shell);
+        body->canSleep = c.canSleep;
+        shell->AddComponent<SphereCollider>()->radius = 0.05f;
+        StepPhysics(100);  // two seconds: landed and still
+        EXPECT_NEAR(shell->transform.position().y, 0.05f, 0.02f);
+        vec3 rest = shell->transform.position();
+        if (c.wake) {
+            c.wake(*body);
+            StepPhysics(1);  // the wake-up step itself: a move by code lands on it
+            rest = shell->transform.position();
+        }
+        floor->SetEnabled(false);
+        StepPhysics(10);
+        EXPECT_EQ(glm::distance(shell->transform.position(), rest) > 0.01f, c.movesAfter);
+        engine.scene().Destroy(&floor->gameObject());
+        engine.scene().Destroy(shell);
+        StepPhysics(1);
+    }
+}
+
+TEST_F(PhysicsTest, RollingFrictionStopsABallThatWouldRollOn) {
+    for (float rolling : {0.0f, 0.1f}) {
+        SCOPED_TRACE(rolling);
+        BoxCollider* floor = Box("Floor", {0, -0.5f, 0}, {200, 1, 200});
+        GameObject* ball = Object("Ball", {0, 0.05f, 0});
+        PhysicsBody* body = Body(ball);
+        body->rollingFriction = rolling;
+        ball->AddComponent<SphereCollider>()->radius = 0.05f;
+        body->SetVelocity({2, 0, 0});
+        StepPhysics(150);  // three seconds
+        float speed = glm::length(body->velocity());
+        if (rolling > 0) {
+            EXPECT_LT(speed, 0.05f);
+            EXPECT_LT(ball->transform.position().x, 3.0f);
+        } else {
+            EXPECT_GT(speed, 0.5f);  // rolls on, as Bullet does without it
+        }
+        engine.scene().Destroy(&floor->gameObject());
+        engine.scene().Destroy(ball);
+        StepPhysics(1);
+    }
+}
+
 TEST_F(PhysicsTest, VelocityChangeInTheBodysOwnFrameIgnoresMass) {
     for (float mass : {0.2f, 1.0f, 50.0f}) {
         SCOPED_TRACE(mass);
