@@ -209,6 +209,9 @@ struct PhysicsWorld::Impl {
 
     std::unordered_map<const Collider*, std::unique_ptr<ColliderEntry>> colliders;
     std::vector<ColliderEntry*> colliderOrder;  // by seq
+    // The triggers among them, by seq: every entry marked a trigger is here (gathered again by each full
+    // sync, which is where the mark changes), so a step need not walk the whole scenery to find them.
+    std::vector<ColliderEntry*> triggerOrder;
     std::unordered_map<const PhysicsBody*, std::unique_ptr<BodyEntry>> bodies;
     std::vector<BodyEntry*> bodyOrder;
     std::unordered_map<const GameObject*, BodyEntry*> bodyByObject;
@@ -254,7 +257,7 @@ struct PhysicsWorld::Impl {
         if (e.trigger)
             for (auto& [seq, other] : e.overlaps) pendingExits.push_back({e.collider, other});
         e.overlaps.clear();
-        for (ColliderEntry* t : colliderOrder) {
+        for (ColliderEntry* t : triggerOrder) {
             if (!t->trigger) continue;
             auto it = std::find_if(t->overlaps.begin(), t->overlaps.end(),
                                    [&](auto& o) { return o.second == e.collider; });
@@ -449,7 +452,12 @@ struct PhysicsWorld::Impl {
             b->settings = s;
             b->layer = layer;
         }
-        for (ColliderEntry* e : colliderOrder) SyncCollider(*e, refilter);
+        std::vector<ColliderEntry*> triggers;  // the old list serves any overlap ended on the way
+        for (ColliderEntry* e : colliderOrder) {
+            SyncCollider(*e, refilter);
+            if (e->trigger) triggers.push_back(e);
+        }
+        triggerOrder = std::move(triggers);
         reassign = false;
         for (BodyEntry* b : bodyOrder) SyncBody(*b);
     }
@@ -565,6 +573,7 @@ void PhysicsWorld::Add(Collider& c) {
     e->seq = impl_->nextSeq++;
     e->trigger = c.isTrigger;
     impl_->colliderOrder.push_back(e.get());
+    if (e->trigger) impl_->triggerOrder.push_back(e.get());
     impl_->colliders[&c] = std::move(e);
     impl_->knownColliders.insert(&c);
     c.world_ = this;
@@ -577,6 +586,7 @@ void PhysicsWorld::Remove(Collider& c) {
     impl_->EndOverlaps(e);
     impl_->Detach(e);
     std::erase(impl_->colliderOrder, &e);
+    std::erase(impl_->triggerOrder, &e);
     impl_->colliders.erase(it);
 }
 
@@ -680,7 +690,10 @@ void PhysicsWorld::Step(float step) {
         pb.velocity_ = Glm(b->rigid->getLinearVelocity());
         pb.angularVelocity_ = Glm(b->rigid->getAngularVelocity());
     }
-    m.Sync();  // triggers riding on bodies follow the poses just written
+    // Nothing but the bodies moved during the step: the triggers riding on them follow the poses just
+    // written, and the rest waits for the next sync.
+    for (ColliderEntry* t : m.triggerOrder)
+        if (t->trigger && t->body) m.SyncCollider(*t, false);
 
     struct Pending {
         Report kind;
@@ -690,7 +703,7 @@ void PhysicsWorld::Step(float step) {
     std::vector<Pending> batch;
     for (auto& x : m.pendingExits) batch.push_back({Report::Exit, x.trigger, x.other});
     m.pendingExits.clear();
-    for (ColliderEntry* t : std::vector<ColliderEntry*>(m.colliderOrder)) {
+    for (ColliderEntry* t : m.triggerOrder) {
         if (!t->trigger || !t->object) continue;
         auto now = m.Overlaps(*t);
         for (auto& old : t->overlaps)

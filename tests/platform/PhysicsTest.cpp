@@ -109,6 +109,33 @@ TEST_F(PhysicsTest, TriggerTellsBothObjectsEnterOnceStayEveryStepAndExitOnce) {
     EXPECT_EQ(TakeEvents(), Events{});
 }
 
+// A trigger carried by a walking body senses where the body is after the step, not a step behind.
+TEST_F(PhysicsTest, ATriggerRidingOnAWalkingBodyFollowsItWithinTheStep) {
+    Box("Ground", {0, -0.5f, 0}, {40, 1, 40});
+    Box("Post", {3, 1, 0}, {0.2f, 2, 0.2f})->gameObject().AddComponent<TriggerLog>();
+    GameObject* walker = Object("Walker", {0, 0, 0});
+    PhysicsBody* body = Body(walker);
+    body->freezeRotationX = body->freezeRotationY = body->freezeRotationZ = true;
+    walker->AddComponent<CapsuleCollider>()->center = {0, 1, 0};
+    walker->AddComponent<Walker>()->speed = {10, 0, 0};  // 0.2 m a step
+    GameObject* reach = Object("Reach", {0, 1, 0}, 0, &walker->transform);
+    auto* sense = reach->AddComponent<SphereCollider>();
+    sense->isTrigger = true;
+    sense->radius = 1;
+    reach->AddComponent<TriggerLog>();
+
+    float enteredAt = -1;
+    for (int step = 0; step < 40 && enteredAt < 0; ++step) {
+        StepPhysics(1);
+        for (const std::string& e : TakeEvents())
+            if (e == "Reach enter Post") enteredAt = walker->transform.position().x;
+    }
+    // The sphere meets the post's face at x = 2.9 when the walker stands at 1.9; a step behind would
+    // only tell at 2.1 or later.
+    EXPECT_GT(enteredAt, 1.6f);
+    EXPECT_LT(enteredAt, 2.1f);
+}
+
 TEST_F(PhysicsTest, OverlapEndsWithOneExitWhenEitherSideStops) {
     struct Case {
         const char* name;
