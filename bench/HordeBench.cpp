@@ -159,12 +159,13 @@ void BM_HordeFrame(benchmark::State& state) {
     state.SetLabel(zombies == 2000 ? "goal: bestMsPerFrame <= 8, spreadAboveEmpty <= 1.3 (100 to 2000)"
                                    : "goal: spreadAboveEmpty <= 1.3 (100 to 2000)");
 }
-// Five rounds over every size, so that a busy spell on the machine falls on all sizes alike; the
-// figures of the last round are the best of the five. Three were not enough: a slow spell of some
-// seconds could cover every round of the small hordes, whose frames are shortest.
+// Nine rounds over every size, so that a busy spell on the machine falls on all sizes alike; the
+// figures of the last round are the best of the nine. Fewer were not enough: a slow spell of some
+// seconds could cover every round of one size, and the largest horde, whose frame waits most on memory,
+// suffers most from the machine's other work.
 BENCHMARK(BM_HordeFrame)
     ->ArgNames({"zombies", "round"})
-    ->ArgsProduct({{0, 100, 250, 500, 1000, 2000}, {1, 2, 3, 4, 5}})
+    ->ArgsProduct({{0, 100, 250, 500, 1000, 2000}, {1, 2, 3, 4, 5, 6, 7, 8, 9}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(240);
 
