@@ -2,11 +2,6 @@
 
 namespace camp {
 
-std::vector<HandleTable::Slot>& HandleTable::Slots() {
-    static std::vector<Slot> slots(1);  // slot 0 stays empty
-    return slots;
-}
-
 std::vector<std::uint32_t>& HandleTable::FreeList() {
     static std::vector<std::uint32_t> free;
     return free;
@@ -33,13 +28,6 @@ void HandleTable::Release(Handle h) {
     slots[h.index].target = nullptr;
     slots[h.index].generation++;
     FreeList().push_back(h.index);
-}
-
-void* HandleTable::Resolve(Handle h) {
-    auto& slots = Slots();
-    if (h.index == 0 || h.index >= slots.size()) return nullptr;
-    const Slot& s = slots[h.index];
-    return s.generation == h.generation ? s.target : nullptr;
 }
 
 }  // namespace camp

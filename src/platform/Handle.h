@@ -23,14 +23,23 @@ public:
 
     static Handle Acquire(void* target);
     static void Release(Handle h);
-    static void* Resolve(Handle h);
+    // Inline: every Ref read comes here, thousands of times a frame with a horde.
+    static void* Resolve(Handle h) {
+        const std::vector<Slot>& slots = Slots();
+        if (h.index == 0 || h.index >= slots.size()) return nullptr;
+        const Slot& s = slots[h.index];
+        return s.generation == h.generation ? s.target : nullptr;
+    }
 
 private:
     struct Slot {
         void* target = nullptr;
         std::uint32_t generation = 1;
     };
-    static std::vector<Slot>& Slots();
+    static std::vector<Slot>& Slots() {
+        static std::vector<Slot> slots(1);  // slot 0 stays empty
+        return slots;
+    }
     static std::vector<std::uint32_t>& FreeList();
 };
 
