@@ -288,13 +288,19 @@ void ZombieController::PlaceHealthBarAndPopup() {
     if (!player) return;
     float d = glm::distance(transform().position(), player->transform().position());
     // Far zombies keep thinking but are not drawn.
-    if (zombieObject) zombieObject->SetActive(d < 25);
+    const bool shown = d < 25, inReach = d < 10;
+    if (shown != modelShown_) {
+        modelShown_ = shown;
+        if (GameObject* model = zombieObject.Get()) model->SetActive(shown);
+    }
+    if (inReach != barShown_) {
+        barShown_ = inReach;
+        if (GameObject* bar = healthBar.Get()) bar->SetActive(inReach);
+    }
+    bool placeBar = inReach && healthBar, placePopup = !isAlive && killPopUp;
+    if (!placeBar && !placePopup) return;  // most of a horde is out of reach: nothing to place
     Camera* cam = Camera::main();
     if (!cam) return;
-    bool inReach = d < 10;
-    if (healthBar) healthBar->SetActive(inReach);
-    bool placeBar = healthBar && inReach, placePopup = !isAlive && killPopUp;
-    if (!placeBar && !placePopup) return;  // most of a horde is out of reach: nothing to place
     float height = (zombieObject ? zombieObject->transform.localScale().x : 0) + 1.5f;
     vec3 screen = cam->WorldToScreenPoint(transform().position() + math::Up * height);
     if (placeBar) healthBar->transform.SetPosition({screen.x, screen.y, 0});

@@ -100,6 +100,9 @@ private:
 
     bool isChasing_ = false;  // for the groan as a chase begins
     int running_ = -1;        // what the animator was last told, -1 before the first word
+    // Whether the model and the health bar were last shown (-1 before the first frame). Nothing else
+    // shows or hides them, so a far zombie touches neither object from frame to frame.
+    int modelShown_ = -1, barShown_ = -1;
 
     // Zombie Variables
     Ref<GameObject> zombieObject;
