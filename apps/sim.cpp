@@ -14,12 +14,12 @@
 #include "autopilot/Autopilot.h"
 #include "autopilot/RunReport.h"
 #include "core/Simulation.h"
-#include "platform/Log.h"
-#include "platform/Time.h"
-#include "platform/NumberFormat.h"
-#include "platform/Storage.h"
+#include "platform/io/Log.h"
+#include "platform/io/NumberFormat.h"
+#include "platform/io/Storage.h"
 #include "platform/render/RenderModule.h"
 #include "platform/render/Window.h"
+#include "platform/scene/Time.h"
 
 int main(int argc, char** argv) {
     camp::LogToStandardError();

@@ -13,10 +13,10 @@
 
 #include "core/GameComponents.h"
 #include "core/Simulation.h"
-#include "platform/Engine.h"
-#include "platform/LevelFiles.h"
-#include "platform/Navigation.h"
-#include "platform/Storage.h"
+#include "platform/io/Storage.h"
+#include "platform/navigation/Navigation.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/LevelFiles.h"
 #include "player/PlayerController.h"
 #include "zombies/ZombieAreaController.h"
 

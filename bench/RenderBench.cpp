@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "BattleScene.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Screen.h"
 #include "platform/render/RenderModule.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/MeshRenderer.h"
+#include "platform/scene/Screen.h"
 #include "player/PlayerController.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "core/SaveData.h"
-#include "platform/BackgroundWriter.h"
-#include "platform/Storage.h"
+#include "platform/io/BackgroundWriter.h"
+#include "platform/io/Storage.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <stdexcept>
 
 #include "core/SaveData.h"
-#include "platform/Engine.h"
-#include "platform/Fields.h"
-#include "platform/LevelFiles.h"
-#include "platform/Math.h"
+#include "platform/math/Math.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Fields.h"
+#include "platform/scene/LevelFiles.h"
 
 namespace camp {
 

@@ -1,6 +1,6 @@
 #include "camps/CampController.h"
 
-#include "platform/Collider.h"
+#include "platform/physics/Collider.h"
 #include "player/PlayerController.h"
 
 namespace camp {

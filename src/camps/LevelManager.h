@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "camps/CampController.h"
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
 #include "zombies/ZombieAreaController.h"
 
 namespace camp {

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "core/SaveData.h"
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Text.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
+#include "platform/ui/Text.h"
 
 namespace camp {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Fields.h"
+#include "platform/scene/Fields.h"
 
 namespace camp {
 

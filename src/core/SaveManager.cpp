@@ -6,11 +6,11 @@
 #include <filesystem>
 
 #include "core/GameManager.h"
-#include "platform/Gui.h"
-#include "platform/LevelFiles.h"
-#include "platform/Screen.h"
-#include "platform/Storage.h"
-#include "platform/Trace.h"
+#include "platform/io/Storage.h"
+#include "platform/io/Trace.h"
+#include "platform/scene/Gui.h"
+#include "platform/scene/LevelFiles.h"
+#include "platform/scene/Screen.h"
 
 namespace camp {
 

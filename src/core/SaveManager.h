@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/SaveData.h"
-#include "platform/BackgroundWriter.h"
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/io/BackgroundWriter.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
 
 namespace camp {
 

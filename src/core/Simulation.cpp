@@ -8,11 +8,11 @@
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
 #include "core/StateSnapshot.h"
-#include "platform/BackgroundWriter.h"
-#include "platform/EventSystem.h"
-#include "platform/Screen.h"
-#include "platform/Storage.h"
-#include "platform/Trace.h"
+#include "platform/io/BackgroundWriter.h"
+#include "platform/io/Storage.h"
+#include "platform/io/Trace.h"
+#include "platform/scene/Screen.h"
+#include "platform/ui/EventSystem.h"
 #include "zombies/ZombieAreaController.h"
 
 namespace camp {

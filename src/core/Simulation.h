@@ -11,11 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/ClipTracks.h"
-#include "platform/Engine.h"
-#include "platform/Navigation.h"
-#include "platform/Physics.h"
-#include "platform/Tween.h"
+#include "platform/animation/ClipTracks.h"
+#include "platform/animation/Tween.h"
+#include "platform/navigation/Navigation.h"
+#include "platform/physics/Physics.h"
+#include "platform/scene/Engine.h"
 
 namespace camp {
 

@@ -2,7 +2,7 @@
 // for can be checked against the bank.
 #pragma once
 
-#include "platform/Sound.h"
+#include "platform/audio/Sound.h"
 
 namespace camp::sounds {
 

@@ -1,6 +1,6 @@
 #include "core/VariablesExtensions.h"
 
-#include "platform/NumberFormat.h"
+#include "platform/io/NumberFormat.h"
 
 namespace camp {
 

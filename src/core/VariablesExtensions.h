@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/Haptics.h"
+#include "platform/audio/Haptics.h"
 
 namespace camp {
 

@@ -1,8 +1,8 @@
 #include "player/AmmoDrop.h"
 
-#include "platform/Collider.h"
-#include "platform/Scene.h"
-#include "platform/Time.h"
+#include "platform/physics/Collider.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Time.h"
 #include "player/PlayerController.h"
 
 namespace camp {

@@ -2,8 +2,8 @@
 // and refills every weapon when touched. It lasts ten seconds.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
 
 namespace camp {
 

@@ -1,8 +1,8 @@
 #include "player/EmptyAmmoSpawner.h"
 
-#include "platform/PhysicsBody.h"
-#include "platform/Random.h"
-#include "platform/Scene.h"
+#include "platform/physics/PhysicsBody.h"
+#include "platform/scene/Random.h"
+#include "platform/scene/Scene.h"
 
 namespace camp {
 

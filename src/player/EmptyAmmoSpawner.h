@@ -1,8 +1,8 @@
 // Throws a spent cartridge out of the weapon with each shot.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
 
 namespace camp {
 

@@ -2,7 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "platform/EventSystem.h"
+#include "platform/ui/EventSystem.h"
 
 namespace camp {
 

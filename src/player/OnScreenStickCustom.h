@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/Fields.h"
-#include "platform/InputActions.h"
-#include "platform/RectTransform.h"
+#include "platform/scene/Fields.h"
+#include "platform/ui/InputActions.h"
+#include "platform/ui/RectTransform.h"
 
 namespace camp {
 

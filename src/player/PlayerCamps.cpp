@@ -1,7 +1,7 @@
 // The survivor's side of entering and leaving a camp.
 #include "camps/LevelManager.h"
 #include "core/SaveManager.h"
-#include "platform/Trace.h"
+#include "platform/io/Trace.h"
 #include "player/PlayerController.h"
 #include "presentation/CameraHolder.h"
 #include "presentation/TutorialController.h"

@@ -7,11 +7,11 @@
 
 #include "camps/CampController.h"
 #include "core/VariablesExtensions.h"
-#include "platform/Animator.h"
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/InputActions.h"
-#include "platform/PhysicsBody.h"
+#include "platform/animation/Animator.h"
+#include "platform/physics/PhysicsBody.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
+#include "platform/ui/InputActions.h"
 #include "player/WeaponController.h"
 #include "progression/UpgradeButton.h"
 

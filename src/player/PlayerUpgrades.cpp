@@ -3,7 +3,7 @@
 // these operations test nothing (the developer key calls one directly).
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
-#include "platform/Scene.h"
+#include "platform/scene/Scene.h"
 #include "player/PlayerController.h"
 #include "presentation/HealthBar.h"
 #include "presentation/MainCanvas.h"

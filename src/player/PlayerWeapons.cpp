@@ -3,7 +3,7 @@
 
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
-#include "platform/Scene.h"
+#include "platform/scene/Scene.h"
 #include "player/PlayerController.h"
 #include "presentation/WeaponPanel.h"
 

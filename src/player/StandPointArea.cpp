@@ -1,8 +1,8 @@
 #include "player/StandPointArea.h"
 
-#include "platform/Collider.h"
-#include "platform/GameObject.h"
-#include "platform/Tween.h"
+#include "platform/animation/Tween.h"
+#include "platform/physics/Collider.h"
+#include "platform/scene/GameObject.h"
 #include "player/PlayerController.h"
 
 namespace camp {

@@ -2,8 +2,8 @@
 // zone is for: healing (HealArea), reloading (AmmoArea) or the upgrades panel (UpgradeArea).
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
 
 namespace camp {
 

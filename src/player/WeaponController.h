@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/VariablesExtensions.h"
-#include "platform/Component.h"
-#include "platform/Effects.h"
-#include "platform/Fields.h"
+#include "platform/animation/Effects.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
 #include "player/EmptyAmmoSpawner.h"
 #include "presentation/ShotEffects.h"
 

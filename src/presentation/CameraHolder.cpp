@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/GameManager.h"
-#include "platform/Screen.h"
-#include "platform/Time.h"
+#include "platform/scene/Screen.h"
+#include "platform/scene/Time.h"
 #include "player/PlayerController.h"
 
 namespace camp {

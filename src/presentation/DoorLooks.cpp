@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/GameObject.h"
-#include "platform/MeshRenderer.h"
-#include "platform/PhysicsBody.h"
-#include "platform/Scene.h"
-#include "platform/Time.h"
+#include "platform/physics/PhysicsBody.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/MeshRenderer.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Time.h"
 #include "presentation/MeshParts.h"
 #include "zombies/InvasionDoorController.h"
 

@@ -1,7 +1,7 @@
 #include "presentation/EolController.h"
 
-#include "platform/Collider.h"
-#include "platform/Trace.h"
+#include "platform/io/Trace.h"
+#include "platform/physics/Collider.h"
 
 namespace camp {
 

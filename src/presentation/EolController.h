@@ -1,8 +1,8 @@
 // The end-of-level trigger: the survivor walking into it sets off the confetti, once. The game goes on.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
 
 namespace camp {
 

@@ -1,10 +1,10 @@
 // Keeps one UI event system alive in the play scene: any other that arrives is switched off.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/EventSystem.h"
-#include "platform/Fields.h"
-#include "platform/Scene.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/EventSystem.h"
 
 namespace camp {
 

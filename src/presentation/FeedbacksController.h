@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Effects.h"
-#include "platform/Fields.h"
-#include "platform/Tween.h"
+#include "platform/animation/Effects.h"
+#include "platform/animation/Tween.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
 
 namespace camp {
 

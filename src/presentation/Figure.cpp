@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
-#include "platform/Time.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Time.h"
 #include "presentation/MeshParts.h"
 #include "zombies/ZombieController.h"
 

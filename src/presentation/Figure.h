@@ -5,10 +5,10 @@
 
 #include <array>
 
-#include "platform/Animator.h"
-#include "platform/Component.h"
-#include "platform/Effects.h"
-#include "platform/Fields.h"
+#include "platform/animation/Animator.h"
+#include "platform/animation/Effects.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
 #include "presentation/FigurePose.h"
 
 namespace camp {

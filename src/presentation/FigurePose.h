@@ -3,7 +3,7 @@
 // without a scene.
 #pragma once
 
-#include "platform/Math.h"
+#include "platform/math/Math.h"
 
 namespace camp {
 

@@ -1,9 +1,9 @@
 // The small health bar that floats over the survivor and over each zombie.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/ProgressBar.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
+#include "platform/ui/ProgressBar.h"
 
 namespace camp {
 

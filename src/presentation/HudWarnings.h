@@ -2,9 +2,9 @@
 // countdown through its last seconds. It only recolours and scales texts that other code writes.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Text.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
+#include "platform/ui/Text.h"
 
 namespace camp {
 

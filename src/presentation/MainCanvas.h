@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "platform/Animator.h"
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/ProgressBar.h"
-#include "platform/Text.h"
+#include "platform/animation/Animator.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
+#include "platform/ui/ProgressBar.h"
+#include "platform/ui/Text.h"
 #include "progression/UpgradeButton.h"
 
 namespace camp {

@@ -1,8 +1,8 @@
 // The map camera: kept above the survivor, within the map's bounds, after every frame.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
 
 namespace camp {
 

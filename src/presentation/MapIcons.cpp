@@ -2,7 +2,7 @@
 
 #include "camps/CampController.h"
 #include "camps/UnlockableFence.h"
-#include "platform/Scene.h"
+#include "platform/scene/Scene.h"
 #include "player/AmmoArea.h"
 #include "player/HealArea.h"
 #include "player/PlayerController.h"

@@ -3,8 +3,8 @@
 // that kind once, so inactive camps carry theirs and show them when they open.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
 
 namespace camp {
 

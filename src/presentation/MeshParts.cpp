@@ -1,6 +1,6 @@
 #include "presentation/MeshParts.h"
 
-#include "platform/Scene.h"
+#include "platform/scene/Scene.h"
 
 namespace camp {
 

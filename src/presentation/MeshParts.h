@@ -1,7 +1,7 @@
 // Parts of procedural models made in code: a child object with one shape of a given size and colour.
 #pragma once
 
-#include "platform/MeshRenderer.h"
+#include "platform/scene/MeshRenderer.h"
 
 namespace camp {
 

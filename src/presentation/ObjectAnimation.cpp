@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Random.h"
-#include "platform/Time.h"
+#include "platform/scene/Random.h"
+#include "platform/scene/Time.h"
 
 namespace camp {
 

@@ -1,8 +1,8 @@
 // Idle motion without animation data: a triangle-wave bob along chosen local axes and a steady spin.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
 
 namespace camp {
 

@@ -1,7 +1,7 @@
 #include "presentation/PauseController.h"
 
 #include "core/GameManager.h"
-#include "platform/Input.h"
+#include "platform/input/Input.h"
 
 namespace camp {
 

@@ -2,7 +2,7 @@
 
 #include "core/GameManager.h"
 #include "core/Sounds.h"
-#include "platform/Sound.h"
+#include "platform/audio/Sound.h"
 #include "presentation/MainCanvas.h"
 
 namespace camp {

@@ -1,9 +1,9 @@
 // The reward popup of a kill: it pays its amount into the currency before it is first drawn.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Text.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
+#include "platform/ui/Text.h"
 
 namespace camp {
 

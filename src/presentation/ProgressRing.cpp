@@ -5,10 +5,10 @@
 #include <string>
 
 #include "core/GameManager.h"
-#include "platform/GameObject.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Scene.h"
-#include "platform/Time.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/MeshRenderer.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Time.h"
 #include "player/PlayerController.h"
 #include "presentation/MeshParts.h"
 

@@ -1,11 +1,11 @@
 #include "presentation/RecordingController.h"
 
 #include "core/GameManager.h"
-#include "platform/Camera.h"
-#include "platform/Input.h"
-#include "platform/RectTransform.h"
-#include "platform/Scene.h"
-#include "platform/Tween.h"
+#include "platform/animation/Tween.h"
+#include "platform/input/Input.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/RectTransform.h"
 #include "player/InputManager.h"
 
 namespace camp {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Effects.h"
-#include "platform/Fields.h"
-#include "platform/Image.h"
+#include "platform/animation/Effects.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
+#include "platform/ui/Image.h"
 
 namespace camp {
 

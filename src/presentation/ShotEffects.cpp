@@ -1,7 +1,7 @@
 #include "presentation/ShotEffects.h"
 
-#include "platform/GameObject.h"
-#include "platform/Time.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Time.h"
 
 namespace camp {
 

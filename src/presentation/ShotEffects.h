@@ -2,8 +2,8 @@
 // shown for a moment of game time. Nothing here touches the shot itself.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
 
 namespace camp {
 

@@ -2,7 +2,7 @@
 
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
-#include "platform/Trace.h"
+#include "platform/io/Trace.h"
 
 namespace camp {
 

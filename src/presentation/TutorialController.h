@@ -2,8 +2,8 @@
 // Whoever shows or hides a prompt goes through SetPromptShown, so the trace hears of every change once.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
 
 namespace camp {
 

@@ -2,10 +2,10 @@
 // the health code and the drone write into its widgets.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Image.h"
-#include "platform/Text.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 namespace camp {
 

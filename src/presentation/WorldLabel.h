@@ -4,8 +4,8 @@
 // the two would meet, the label is pushed off the bar, up or down, whichever is the shorter way.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
 
 namespace camp {
 

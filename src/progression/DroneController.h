@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "platform/Component.h"
-#include "platform/Effects.h"
-#include "platform/Fields.h"
+#include "platform/animation/Effects.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
 #include "presentation/ShotEffects.h"
 
 namespace camp {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/Fields.h"
+#include "platform/scene/Fields.h"
 
 namespace camp {
 

@@ -4,7 +4,7 @@
 
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
-#include "platform/Trace.h"
+#include "platform/io/Trace.h"
 #include "presentation/MainCanvas.h"
 
 namespace camp {

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Text.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
+#include "platform/ui/Text.h"
 #include "progression/ObjectivesData.h"
 
 namespace camp {

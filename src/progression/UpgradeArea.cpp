@@ -1,8 +1,8 @@
 #include "progression/UpgradeArea.h"
 
 #include "core/GameManager.h"
-#include "platform/GameObject.h"
-#include "platform/Trace.h"
+#include "platform/io/Trace.h"
+#include "platform/scene/GameObject.h"
 #include "player/PlayerController.h"
 #include "presentation/MainCanvas.h"
 

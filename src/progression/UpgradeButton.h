@@ -4,11 +4,11 @@
 #pragma once
 
 #include "core/VariablesExtensions.h"
-#include "platform/Button.h"
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Image.h"
-#include "platform/Text.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 namespace camp {
 

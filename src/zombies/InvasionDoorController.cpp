@@ -2,12 +2,12 @@
 
 #include "camps/LevelManager.h"
 #include "core/Sounds.h"
-#include "platform/LevelFiles.h"
-#include "platform/Random.h"
-#include "platform/Scene.h"
-#include "platform/Sound.h"
-#include "platform/Trace.h"
-#include "platform/Tween.h"
+#include "platform/animation/Tween.h"
+#include "platform/audio/Sound.h"
+#include "platform/io/Trace.h"
+#include "platform/scene/LevelFiles.h"
+#include "platform/scene/Random.h"
+#include "platform/scene/Scene.h"
 #include "zombies/ZombieSpawning.h"
 
 namespace camp {

@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "platform/Collider.h"
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Navigation.h"
-#include "platform/PhysicsBody.h"
+#include "platform/navigation/Navigation.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsBody.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
 #include "zombies/ZombieController.h"
 #include "zombies/ZombieData.h"
 

@@ -1,7 +1,7 @@
 #include "zombies/ZombieAreaController.h"
 
-#include "platform/Random.h"
-#include "platform/Scene.h"
+#include "platform/scene/Random.h"
+#include "platform/scene/Scene.h"
 #include "zombies/ZombieSpawning.h"
 
 namespace camp {

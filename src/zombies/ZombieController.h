@@ -3,10 +3,10 @@
 // inside. Both can be shot, die with a reward popup and are brought back by their area or door.
 #pragma once
 
-#include "platform/Animator.h"
-#include "platform/Component.h"
-#include "platform/Effects.h"
-#include "platform/Fields.h"
+#include "platform/animation/Animator.h"
+#include "platform/animation/Effects.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Fields.h"
 #include "presentation/HealthBar.h"
 #include "zombies/ZombieData.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/Fields.h"
+#include "platform/scene/Fields.h"
 
 namespace camp {
 

@@ -1,9 +1,9 @@
 #include "zombies/ZombieSpawning.h"
 
-#include "platform/Engine.h"
-#include "platform/LevelFiles.h"
-#include "platform/Random.h"
-#include "platform/Scene.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/LevelFiles.h"
+#include "platform/scene/Random.h"
+#include "platform/scene/Scene.h"
 
 namespace camp::zombiespawn {
 

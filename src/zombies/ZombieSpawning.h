@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Fields.h"
-#include "platform/Math.h"
+#include "platform/math/Math.h"
+#include "platform/scene/Fields.h"
 #include "zombies/ZombieController.h"
 #include "zombies/ZombieData.h"
 

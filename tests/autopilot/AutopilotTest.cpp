@@ -14,7 +14,7 @@
 #include "autopilot/RunReport.h"
 #include "core/GameManager.h"
 #include "core/Simulation.h"
-#include "platform/Storage.h"
+#include "platform/io/Storage.h"
 #include "player/PlayerController.h"
 
 namespace camp {

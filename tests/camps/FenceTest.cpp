@@ -1,6 +1,6 @@
 // The fences: the payment schedule, what stops it, the opening, and the records across restarts.
 #include "camps/LevelManager.h"
-#include "platform/NumberFormat.h"
+#include "platform/io/NumberFormat.h"
 #include "presentation/FeedbacksController.h"
 #include "presentation/TutorialController.h"
 #include "progression/ProgressionFixture.h"

@@ -9,11 +9,11 @@
 #include "camps/CampController.h"
 #include "camps/SceneryScatter.h"
 #include "core/GameComponents.h"
-#include "platform/Collider.h"
-#include "platform/Engine.h"
-#include "platform/LevelFiles.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Scene.h"
+#include "platform/physics/Collider.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/LevelFiles.h"
+#include "platform/scene/MeshRenderer.h"
+#include "platform/scene/Scene.h"
 #include "presentation/EolController.h"
 
 namespace camp::test {

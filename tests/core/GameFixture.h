@@ -15,11 +15,11 @@
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
 #include "core/Simulation.h"
-#include "platform/BackgroundWriter.h"
-#include "platform/Engine.h"
-#include "platform/Screen.h"
-#include "platform/Storage.h"
-#include "platform/Trace.h"
+#include "platform/io/BackgroundWriter.h"
+#include "platform/io/Storage.h"
+#include "platform/io/Trace.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Screen.h"
 
 namespace camp::test {
 

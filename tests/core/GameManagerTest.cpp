@@ -1,10 +1,10 @@
 // The game manager: resolution, the properties' side effects, test keys, restart and the overlay text.
 #include "camps/LevelManager.h"
 #include "core/GameFixture.h"
-#include "platform/EventSystem.h"
-#include "platform/Gui.h"
-#include "platform/InputActions.h"
-#include "platform/NumberFormat.h"
+#include "platform/io/NumberFormat.h"
+#include "platform/scene/Gui.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/InputActions.h"
 #include "presentation/MainCanvas.h"
 
 namespace camp::test {

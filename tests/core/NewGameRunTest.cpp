@@ -17,8 +17,8 @@
 #include "core/SaveData.h"
 #include "core/SaveManager.h"
 #include "core/Simulation.h"
-#include "platform/Navigation.h"
-#include "platform/Storage.h"
+#include "platform/io/Storage.h"
+#include "platform/navigation/Navigation.h"
 #include "player/PlayerController.h"
 #include "zombies/ZombieController.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/GameFixture.h"
 #include "core/SaveData.h"
-#include "platform/Gui.h"
+#include "platform/scene/Gui.h"
 
 namespace camp::test {
 namespace {

@@ -1,6 +1,6 @@
 // The loading screen: the pause before the play scene, the slider's progress and the swap.
 #include "core/GameFixture.h"
-#include "platform/Slider.h"
+#include "platform/ui/Slider.h"
 
 namespace camp::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/Sounds.h"
-#include "platform/SoundSynth.h"
+#include "platform/audio/SoundSynth.h"
 #include "zombies/ZombieFixture.h"
 
 namespace camp::test {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/Haptics.h"
-#include "platform/NumberFormat.h"
+#include "platform/audio/Haptics.h"
+#include "platform/io/NumberFormat.h"
 
 namespace camp {
 namespace {

@@ -2,8 +2,8 @@
 // the ammunition pickup, and the heal and ammunition zones.
 #include <functional>
 
-#include "platform/Animator.h"
-#include "platform/Sound.h"
+#include "platform/animation/Animator.h"
+#include "platform/audio/Sound.h"
 #include "player/SurvivorFixture.h"
 #include "presentation/MainCanvas.h"
 #include "progression/DroneController.h"

@@ -2,8 +2,8 @@
 // the camp arrow, the ground probe and the target search.
 #include "camps/LevelManager.h"
 #include "core/GameFixture.h"
-#include "platform/Camera.h"
-#include "platform/InputActions.h"
+#include "platform/scene/Camera.h"
+#include "platform/ui/InputActions.h"
 #include "player/PlayerController.h"
 #include "presentation/TutorialController.h"
 

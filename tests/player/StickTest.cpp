@@ -3,8 +3,8 @@
 #include <spdlog/spdlog.h>
 
 #include "core/GameFixture.h"
-#include "platform/InputActions.h"
-#include "platform/RectTransform.h"
+#include "platform/ui/InputActions.h"
+#include "platform/ui/RectTransform.h"
 #include "player/InputManager.h"
 #include "player/OnScreenStickCustom.h"
 

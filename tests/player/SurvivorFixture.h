@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "core/GameFixture.h"
-#include "platform/Fields.h"
-#include "platform/Text.h"
+#include "platform/scene/Fields.h"
+#include "platform/ui/Text.h"
 #include "player/AmmoArea.h"
 #include "player/AmmoDrop.h"
 #include "player/EmptyAmmoSpawner.h"

@@ -1,7 +1,7 @@
 // The survivor's weapons: building them from the save, the aiming step's timer and ray, the hand-over to
 // the loaded weapon, the poses, and a lost game.
-#include "platform/Effects.h"
-#include "platform/Physics.h"
+#include "platform/animation/Effects.h"
+#include "platform/physics/Physics.h"
 #include "player/SurvivorFixture.h"
 
 namespace camp::test {

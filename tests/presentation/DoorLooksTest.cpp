@@ -2,7 +2,7 @@
 // flat so the doorway reads as open.
 #include "presentation/DoorLooks.h"
 
-#include "platform/MeshRenderer.h"
+#include "platform/scene/MeshRenderer.h"
 #include "zombies/ZombieFixture.h"
 
 namespace camp::test {

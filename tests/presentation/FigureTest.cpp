@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "core/GameComponents.h"
-#include "platform/Engine.h"
-#include "platform/MeshRenderer.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/MeshRenderer.h"
 
 namespace camp {
 namespace {

@@ -1,9 +1,9 @@
 // The recording tool as the play scene configures it: its keys hide and show, play the end card and
 // effects, move the camera, and the hand follows a finger; only while the scene is being tested.
 #include "core/GameManager.h"
-#include "platform/Camera.h"
-#include "platform/RectTransform.h"
-#include "platform/Time.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/Time.h"
+#include "platform/ui/RectTransform.h"
 #include "presentation/PlaySceneFixture.h"
 #include "presentation/RecordingController.h"
 

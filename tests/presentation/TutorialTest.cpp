@@ -1,6 +1,6 @@
 // The tutorial prompts at their moments, the events of their changes, and the end-of-level trigger.
 #include "core/GameFixture.h"
-#include "platform/InputActions.h"
+#include "platform/ui/InputActions.h"
 #include "player/PlayerController.h"
 #include "presentation/EolController.h"
 #include "presentation/TutorialController.h"

@@ -1,10 +1,10 @@
 // The drone: the two purchases, start-up from the save, the target rule, the fire rate, and the cycle of
 // leaving when empty and coming back at the next refill.
 #include "core/GameFixture.h"
-#include "platform/Animator.h"
-#include "platform/Haptics.h"
-#include "platform/Text.h"
-#include "platform/Time.h"
+#include "platform/animation/Animator.h"
+#include "platform/audio/Haptics.h"
+#include "platform/scene/Time.h"
+#include "platform/ui/Text.h"
 #include "player/PlayerController.h"
 #include "presentation/WeaponPanel.h"
 #include "progression/DroneController.h"

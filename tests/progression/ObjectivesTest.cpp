@@ -1,9 +1,9 @@
 // The objective chain: start-up from the save, completion by currency or by level, the pauses between
 // objectives, the end of the chain, and the chain read from its data file.
 #include "core/GameFixture.h"
-#include "platform/Animator.h"
-#include "platform/LevelFiles.h"
-#include "platform/Text.h"
+#include "platform/animation/Animator.h"
+#include "platform/scene/LevelFiles.h"
+#include "platform/ui/Text.h"
 #include "presentation/MainCanvas.h"
 #include "progression/ObjectivesManager.h"
 

@@ -8,9 +8,9 @@
 
 #include "camps/UnlockableFence.h"
 #include "core/GameFixture.h"
-#include "platform/Fields.h"
-#include "platform/Text.h"
-#include "platform/Time.h"
+#include "platform/scene/Fields.h"
+#include "platform/scene/Time.h"
+#include "platform/ui/Text.h"
 #include "player/PlayerController.h"
 #include "presentation/MainCanvas.h"
 #include "progression/UpgradeButton.h"

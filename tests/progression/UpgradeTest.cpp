@@ -1,9 +1,9 @@
 // Purchases, the cards of the upgrades panel and the upgrade spot.
 #include <optional>
 
-#include "platform/Effects.h"
-#include "platform/EventSystem.h"
-#include "platform/RectTransform.h"
+#include "platform/animation/Effects.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/RectTransform.h"
 #include "presentation/FeedbacksController.h"
 #include "progression/ProgressionFixture.h"
 

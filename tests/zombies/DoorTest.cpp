@@ -1,7 +1,7 @@
 // Invasion doors: strikes counted under isHit, planks dropping and the tenth strike breaking the door,
 // the shake, restoring, enabling invaders, and invaders getting inside through a broken door.
-#include "platform/Navigation.h"
-#include "platform/Tween.h"
+#include "platform/animation/Tween.h"
+#include "platform/navigation/Navigation.h"
 #include "zombies/ZombieFixture.h"
 
 namespace camp::test {

@@ -5,7 +5,7 @@
 
 #include "camps/LevelManager.h"
 #include "core/GameFixture.h"
-#include "platform/Scene.h"
+#include "platform/scene/Scene.h"
 #include "player/PlayerController.h"
 #include "zombies/InvasionDoorController.h"
 #include "zombies/ZombieAreaController.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/GameManager.h"
-#include "platform/Collider.h"
-#include "platform/LevelFiles.h"
+#include "platform/physics/Collider.h"
+#include "platform/scene/LevelFiles.h"
 #include "presentation/MainCanvas.h"
 #include "presentation/PopupController.h"
 #include "zombies/ZombieFixture.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gui.h"
-#include "platform/Math.h"
+#include "platform/math/Math.h"
+#include "platform/scene/Gui.h"
 
 namespace camp {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Math.h"
-#include "platform/MeshRenderer.h"
+#include "platform/math/Math.h"
+#include "platform/scene/MeshRenderer.h"
 
 namespace camp {
 

@@ -1,9 +1,9 @@
 #include "platform/render/RenderModule.h"
 
-#include "platform/Effects.h"
-#include "platform/Gui.h"
-#include "platform/UiDraw.h"
+#include "platform/animation/Effects.h"
 #include "platform/render/Window.h"
+#include "platform/scene/Gui.h"
+#include "platform/ui/UiDraw.h"
 
 namespace camp {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/RenderLists.h"
 #include "platform/render/Renderer.h"
+#include "platform/scene/Engine.h"
+#include "platform/ui/RenderLists.h"
 
 namespace camp {
 

@@ -7,15 +7,15 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/Camera.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
-#include "platform/Screen.h"
 #include "platform/render/Font.h"
 #include "platform/render/Gl.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Surfaces.h"
 #include "platform/render/UiRenderer.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Screen.h"
 
 namespace camp {
 

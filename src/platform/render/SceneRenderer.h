@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Math.h"
-#include "platform/MeshIndex.h"
-#include "platform/RenderLists.h"
+#include "platform/math/Math.h"
 #include "platform/render/Meshes.h"
 #include "platform/render/Surfaces.h"
+#include "platform/scene/MeshIndex.h"
+#include "platform/ui/RenderLists.h"
 
 namespace camp {
 

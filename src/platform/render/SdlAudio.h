@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Sound.h"
-#include "platform/SoundSynth.h"
+#include "platform/audio/Sound.h"
+#include "platform/audio/SoundSynth.h"
 
 namespace camp {
 

@@ -1,7 +1,7 @@
 // Haptic presets felt through SDL's rumble on the first device that offers it.
 #pragma once
 
-#include "platform/Haptics.h"
+#include "platform/audio/Haptics.h"
 
 namespace camp {
 

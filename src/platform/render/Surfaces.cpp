@@ -4,9 +4,9 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
-#include "platform/MeshRenderer.h"
 #include "platform/render/Gl.h"
 #include "platform/render/SceneRenderer.h"
+#include "platform/scene/MeshRenderer.h"
 
 namespace camp {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/Math.h"
+#include "platform/math/Math.h"
 
 namespace camp {
 

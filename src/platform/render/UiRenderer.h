@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gui.h"
-#include "platform/RenderLists.h"
+#include "platform/scene/Gui.h"
+#include "platform/ui/RenderLists.h"
 
 namespace camp {
 

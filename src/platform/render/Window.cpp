@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/Input.h"
-#include "platform/Screen.h"
+#include "platform/input/Input.h"
 #include "platform/render/Gl.h"
+#include "platform/scene/Screen.h"
 
 namespace camp {
 

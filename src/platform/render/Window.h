@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "platform/Math.h"
+#include "platform/math/Math.h"
 
 namespace camp {
 

@@ -1,0 +1,193 @@
+#include "platform/audio/SoundSynth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+
+namespace camp {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+// A fixed noise source, so the bank is the same at every start and the game's own random draws are
+// left alone.
+class Noise {
+public:
+    float Next() {
+        state_ = state_ * 1664525u + 1013904223u;
+        return static_cast<float>(state_ >> 8) / static_cast<float>(1u << 23) - 1.0f;
+    }
+
+private:
+    std::uint32_t state_ = 0x2545F491u;
+};
+
+// A one-pole low-pass; `cutoff` in Hz.
+class LowPass {
+public:
+    LowPass(float cutoff, float rate) : a_(1.0f - std::exp(-2 * kPi * cutoff / rate)) {}
+    float operator()(float x) { return y_ += a_ * (x - y_); }
+
+private:
+    float a_, y_ = 0;
+};
+
+float Saw(float phase) {
+    return 2.0f * (phase - std::floor(phase + 0.5f));
+}
+float Triangle(float phase) {
+    return 2.0f * std::abs(Saw(phase)) - 1.0f;
+}
+float Decay(float t, float tau) {
+    return std::exp(-t / tau);
+}
+// Rises over `attack`, holds, falls over `release` to the end at `length`.
+float Envelope(float t, float attack, float release, float length) {
+    float up = attack > 0 ? std::min(t / attack, 1.0f) : 1.0f;
+    float down = release > 0 ? std::clamp((length - t) / release, 0.0f, 1.0f) : 1.0f;
+    return up * down;
+}
+
+// One sample at time t; a sampler may keep filter state, so it is made afresh for each rate.
+using Sampler = std::function<float(float t, Noise& noise)>;
+struct Recipe {
+    const char* name;
+    float seconds;
+    float peak;  // loudness of the finished effect; all sit well under full scale for hours of play
+    bool loop;
+    std::function<Sampler(float rate)> make;
+};
+// A sampler that keeps no state, whatever the rate.
+std::function<Sampler(float)> Plain(Sampler s) {
+    return [s](float) { return s; };
+}
+
+// A noise burst through a low-pass with a sine thump under it: the shots and the hits.
+std::function<Sampler(float)> Burst(float cutoff, float tau, float thumpHz, float thumpMix) {
+    return [=](float rate) -> Sampler {
+        return [=, filter = LowPass(cutoff, rate)](float t, Noise& n) mutable {
+            float noise = filter(n.Next()) * Decay(t, tau);
+            float thump = std::sin(2 * kPi * thumpHz * t * (1.0f - 0.6f * t)) * Decay(t, tau * 1.6f);
+            return (1 - thumpMix) * noise + thumpMix * thump;
+        };
+    };
+}
+
+// Filtered noise shaped by a sawtooth whose pitch drifts from `fromHz` to `toHz`: a groan.
+std::function<Sampler(float)> Groan(float fromHz, float toHz, float seconds) {
+    return [=](float rate) -> Sampler {
+        return [=, filter = LowPass(700, rate), phase = 0.0f](float t, Noise& n) mutable {
+            float hz = fromHz + (toHz - fromHz) * (t / seconds) + 4.0f * std::sin(2 * kPi * 5.0f * t);
+            phase += hz / rate;
+            float voice = Saw(phase) * (0.55f + 0.45f * n.Next());
+            return filter(voice) * Envelope(t, 0.15f, 0.35f, seconds);
+        };
+    };
+}
+
+// Sine partials that start one after another, each ringing down: chimes and fanfares.
+std::function<Sampler(float)> Notes(std::vector<float> hz, float step, float tau, bool triangle) {
+    return Plain([=](float t, Noise&) {
+        float v = 0;
+        for (size_t i = 0; i < hz.size(); ++i) {
+            float s = t - step * static_cast<float>(i);
+            if (s < 0) continue;
+            float p = hz[i] * s;
+            float wave = triangle ? Triangle(p) : std::sin(2 * kPi * p);
+            v += wave * Decay(s, tau) * std::min(s / 0.004f, 1.0f);
+        }
+        return v;
+    });
+}
+
+std::vector<Recipe> Recipes() {
+    std::vector<Recipe> r;
+    r.push_back({"pistolShot", 0.1f, 0.5f, false, Burst(3200, 0.022f, 190, 0.35f)});
+    r.push_back({"rifleShot", 0.12f, 0.55f, false, Burst(5200, 0.028f, 115, 0.4f)});
+    r.push_back({"droneShot", 0.08f, 0.35f, false, Plain([](float t, Noise& n) {
+                     float blip = Saw(620 * t * (1 - 2 * t)) * 0.5f;
+                     return (0.5f * n.Next() + blip) * Decay(t, 0.018f);
+                 })});
+    r.push_back({"hit", 0.07f, 0.45f, false, Burst(900, 0.02f, 85, 0.55f)});
+    r.push_back({"zombieGroan", 0.9f, 0.32f, false, Groan(88, 68, 0.9f)});
+    r.push_back({"zombieStrike", 0.2f, 0.45f, false, Plain([](float t, Noise& n) {
+                     // A swing rising in pitch, then the blow.
+                     float swish = n.Next() * std::sin(kPi * std::min(t / 0.12f, 1.0f)) * 0.5f;
+                     float blow = t > 0.11f ? std::sin(2 * kPi * 95 * t) * Decay(t - 0.11f, 0.03f) : 0.0f;
+                     return swish * (t < 0.12f ? 1.0f : 0.0f) + blow;
+                 })});
+    r.push_back({"zombieDeath", 0.7f, 0.35f, false, Groan(95, 42, 0.7f)});
+    r.push_back({"death", 1.1f, 0.35f, false, Notes({440, 370, 294}, 0.28f, 0.35f, false)});
+    r.push_back({"coin", 0.35f, 0.28f, false, Notes({1319, 1976}, 0.06f, 0.09f, false)});
+    r.push_back({"purchase", 0.45f, 0.32f, false, Notes({523, 659, 784}, 0.09f, 0.14f, true)});
+    r.push_back({"doorStrike", 0.22f, 0.5f, false, Plain([](float t, Noise& n) {
+                     float knock = (std::sin(2 * kPi * 150 * t) + 0.5f * std::sin(2 * kPi * 310 * t)) *
+                                   Decay(t, 0.045f);
+                     return 0.7f * knock + 0.3f * n.Next() * Decay(t, 0.008f);
+                 })});
+    r.push_back({"doorBreak", 0.65f, 0.55f, false, Plain([](float t, Noise& n) {
+                     // Three cracks of splintering wood over a low thud.
+                     float v = 0.35f * std::sin(2 * kPi * 70 * t) * Decay(t, 0.12f);
+                     for (float at : {0.0f, 0.09f, 0.21f})
+                         if (t >= at) v += n.Next() * Decay(t - at, 0.035f) * 0.6f;
+                     return v;
+                 })});
+    r.push_back({"healLoop", 1.0f, 0.16f, true, Plain([](float t, Noise&) {
+                     // Whole cycles of every partial in the loop's second, so the seam is seamless.
+                     float pad = std::sin(2 * kPi * 523 * t) + 0.6f * std::sin(2 * kPi * 784 * t);
+                     return pad * (0.6f + 0.4f * std::sin(2 * kPi * 2 * t));
+                 })});
+    r.push_back({"reloadLoop", 0.5f, 0.3f, true, Plain([](float t, Noise& n) {
+                     float v = 0;
+                     for (float at : {0.0f, 0.22f})
+                         if (t >= at && t < at + 0.03f)
+                             v += (n.Next() * 0.6f + std::sin(2 * kPi * 2400 * t) * 0.4f) *
+                                  Decay(t - at, 0.006f);
+                     return v;
+                 })});
+    r.push_back({"invasionHorn", 1.6f, 0.4f, false, [](float rate) -> Sampler {
+                     return [filter = LowPass(600, rate)](float t, Noise&) mutable {
+                         float tone = Saw(110 * t) + 0.6f * Saw(165 * t) + 0.3f * Saw(55 * t);
+                         return filter(tone) * Envelope(t, 0.5f, 0.5f, 1.6f);
+                     };
+                 }});
+    r.push_back({"click", 0.015f, 0.3f, false,
+                 Plain([](float t, Noise&) { return std::sin(2 * kPi * 1800 * t) * Decay(t, 0.004f); })});
+    return r;
+}
+
+}  // namespace
+
+std::vector<SoundEffect> SynthesizeSoundBank(int sampleRate) {
+    std::vector<SoundEffect> bank;
+    const float rate = static_cast<float>(std::max(sampleRate, 8000));
+    for (const Recipe& recipe : Recipes()) {
+        SoundEffect e;
+        e.name = recipe.name;
+        e.loop = recipe.loop;
+        Noise noise;
+        Sampler sample = recipe.make(rate);
+        size_t count = static_cast<size_t>(std::lround(recipe.seconds * rate));
+        e.samples.resize(count);
+        float peak = 0;
+        for (size_t i = 0; i < count; ++i) {
+            float v = sample(static_cast<float>(i) / rate, noise);
+            e.samples[i] = v;
+            peak = std::max(peak, std::abs(v));
+        }
+        if (peak > 0)
+            for (float& s : e.samples) s *= recipe.peak / peak;
+        if (!e.loop && count > 8) {
+            // A short fade at the end, so no effect stops on a click.
+            size_t fade = std::min<size_t>(count / 4, static_cast<size_t>(rate * 0.004f));
+            for (size_t i = 0; i < fade; ++i)
+                e.samples[count - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
+        }
+        bank.push_back(std::move(e));
+    }
+    return bank;
+}
+
+}  // namespace camp

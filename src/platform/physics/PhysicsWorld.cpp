@@ -1,0 +1,845 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+
+namespace camp {
+
+namespace {
+
+std::vector<PhysicsWorld*>& Worlds() {
+    static std::vector<PhysicsWorld*> worlds;
+    return worlds;
+}
+
+// The layer matrix is shared by every world; worlds re-filter when its version moves.
+std::array<std::uint32_t, 32>& LayerMasks() {
+    static std::array<std::uint32_t, 32> masks = [] {
+        std::array<std::uint32_t, 32> m;
+        m.fill(AllLayers);
+        return m;
+    }();
+    return masks;
+}
+std::uint32_t gLayerVersion = 1;
+vec3 gGravity{0, -9.81f, 0};
+
+btVector3 Bt(vec3 v) {
+    return {v.x, v.y, v.z};
+}
+btQuaternion Bt(quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+vec3 Glm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+quat Glm(const btQuaternion& q) {
+    return quat(q.w(), q.x(), q.y(), q.z());
+}
+int Group(int layer) {
+    return static_cast<int>(1u << layer);
+}
+int Mask(int layer) {
+    return static_cast<int>(LayerMasks()[layer]);
+}
+
+// Changes whenever this transform or one above it is moved, scaled or re-parented.
+std::uint64_t PoseKey(const Transform* t) {
+    return t->worldVersion();
+}
+
+glm::mat4 LocalMatrix(const Transform& t) {
+    return glm::translate(glm::mat4(1), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+           glm::scale(glm::mat4(1), t.localScale());
+}
+
+enum ObjectKind { kStatic = 1, kBody = 2, kTrigger = 3 };
+
+struct Pose {
+    vec3 position{0, 0, 0};
+    quat rotation{1, 0, 0, 0};
+    bool operator==(const Pose&) const = default;
+    btTransform Bullet() const { return btTransform(Bt(rotation), Bt(position)); }
+};
+
+struct BodyEntry;
+
+struct ColliderEntry {
+    Collider* collider = nullptr;
+    std::uint64_t seq = 0;
+    BodyEntry* body = nullptr;  // null: static geometry
+    bool trigger = false;
+    bool dirty = true;  // shape or role to (re)build
+    ColliderShape shape;
+    vec3 center{0, 0, 0};
+    vec3 scale{1, 1, 1};
+    int layer = 0;
+    std::uint64_t poseKey = 0;
+    Pose local;  // body parts: pose in the body's frame
+    std::unique_ptr<btCollisionShape> btShape;
+    std::unique_ptr<btCollisionObject>
+        object;  // static geometry and triggers; triggers stay out of the world
+    bool inWorld = false;
+    std::vector<std::pair<std::uint64_t, Collider*>> overlaps;  // triggers: what overlapped at the last step
+};
+
+struct BodyEntry {
+    struct Settings {
+        float mass = 1;
+        bool gravity = true, kinematic = false, fx = false, fy = false, fz = false;
+        float friction = 0.5f, rollingFriction = 0;
+        bool canSleep = false;
+        bool operator==(const Settings&) const = default;
+        bool sleeps() const { return canSleep && !kinematic; }
+    };
+    PhysicsBody* body = nullptr;
+    std::uint64_t seq = 0;
+    bool dirty = true;
+    bool partsMoved = false;
+    Settings settings;
+    int layer = 0;
+    std::uint32_t partLayers = 0;  // every part's layer bit, to skip rays early
+    std::uint64_t poseKey = 0;
+    std::vector<ColliderEntry*> parts;  // compound child i is parts[i]
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btSphereShape> placeholder;  // a body without colliders still falls
+    std::unique_ptr<btRigidBody> rigid;
+};
+
+BodyEntry::Settings SettingsOf(const PhysicsBody& b) {
+    return {b.mass,           b.useGravity,      b.isKinematic, b.freezeRotationX, b.freezeRotationY,
+            b.freezeRotationZ, b.friction,        b.rollingFriction, b.canSleep};
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& s, vec3 scale) {
+    switch (s.kind) {
+        case ColliderShape::Kind::Box: {
+            vec3 half = glm::max(glm::abs(s.size) * scale * 0.5f, vec3(1e-3f));
+            auto box = std::make_unique<btBoxShape>(Bt(half));
+            // Bullet keeps its margin inside the box; thin boxes need a thinner one.
+            box->setMargin(std::min(0.04f, 0.5f * std::min({half.x, half.y, half.z})));
+            return box;
+        }
+        case ColliderShape::Kind::Sphere:
+            return std::make_unique<btSphereShape>(
+                std::max(std::abs(s.radius) * std::max({scale.x, scale.y, scale.z}), 1e-3f));
+        case ColliderShape::Kind::Capsule: {
+            int axis = std::clamp(s.axis, 0, 2);
+            float across = 0;
+            for (int i = 0; i < 3; ++i)
+                if (i != axis) across = std::max(across, scale[i]);
+            float r = std::max(std::abs(s.radius) * across, 1e-3f);
+            float between = std::max(std::abs(s.height) * scale[axis] - 2 * r, 0.0f);
+            if (axis == 0) return std::make_unique<btCapsuleShapeX>(r, between);
+            if (axis == 2) return std::make_unique<btCapsuleShapeZ>(r, between);
+            return std::make_unique<btCapsuleShape>(r, between);
+        }
+    }
+    return nullptr;
+}
+
+// Whether `p` lies inside the collider, so rays that start there can pass it by.
+bool Contains(const ColliderEntry& e, const btTransform& frame, vec3 p) {
+    vec3 l = Glm(frame.invXform(Bt(p)));
+    const btCollisionShape* s = e.btShape.get();
+    if (auto* box = dynamic_cast<const btBoxShape*>(s)) {
+        vec3 h = Glm(box->getHalfExtentsWithMargin());
+        return std::abs(l.x) < h.x && std::abs(l.y) < h.y && std::abs(l.z) < h.z;
+    }
+    if (auto* capsule = dynamic_cast<const btCapsuleShape*>(s)) {
+        int axis = capsule->getUpAxis();
+        float half = capsule->getHalfHeight();
+        vec3 q = l;
+        q[axis] -= std::clamp(l[axis], -half, half);
+        return glm::dot(q, q) < capsule->getRadius() * capsule->getRadius();
+    }
+    if (auto* sphere = dynamic_cast<const btSphereShape*>(s))
+        return glm::dot(l, l) < sphere->getRadius() * sphere->getRadius();
+    return false;
+}
+
+// Layers as the matrix says; and a pair needs a side that physics pushes. Scenery against scenery (a
+// zombie moved by code against the ground) or a kinematic body against scenery or another kinematic body
+// (a door's planks against its posts) makes no pair at all: neither side would move for the contact.
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+        if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) ||
+            !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+            return false;
+        auto pushed = [](const btBroadphaseProxy* p) {
+            auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+            return o->getUserIndex() == kBody && !o->isStaticOrKinematicObject();
+        };
+        return pushed(a) || pushed(b);
+    }
+};
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    Impl() {
+        world.getPairCache()->setOverlapFilterCallback(&pairFilter);
+        // Bodies never sleep, so the step refreshes their boxes; scenery moved by code gets its box
+        // refreshed by the sync that sees the move, so the step leaves the rest alone.
+        world.setForceUpdateAllAabbs(false);
+        // A moving box is filed with room ahead in the direction it moves, so a walker crossing a crowd
+        // is refiled (and checked against its neighbours) every few steps instead of every step.
+        broadphase.setVelocityPrediction(1);
+        // A body that may sleep does so after lying still this long (Bullet's own default is 2 s); only
+        // such bodies read it, the rest never sleep.
+        gDeactivationTime = 0.5f;
+    }
+
+    PairFilter pairFilter;  // before the world: it must outlive the world's pair cache
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+    std::unordered_map<const Collider*, std::unique_ptr<ColliderEntry>> colliders;
+    std::vector<ColliderEntry*> colliderOrder;  // by seq
+    // The triggers among them, by seq: every entry marked a trigger is here (gathered again by each full
+    // sync, which is where the mark changes), so a step need not walk the whole scenery to find them.
+    std::vector<ColliderEntry*> triggerOrder;
+    std::unordered_map<const PhysicsBody*, std::unique_ptr<BodyEntry>> bodies;
+    std::vector<BodyEntry*> bodyOrder;
+    std::unordered_map<const GameObject*, BodyEntry*> bodyByObject;
+    // Everything that points back at this world, so it can be told when the world goes.
+    std::unordered_set<Collider*> knownColliders;
+    std::unordered_set<PhysicsBody*> knownBodies;
+    std::uint64_t nextSeq = 1;
+    bool reassign = true;  // the set of bodies changed: every collider looks for its body again
+    std::uint32_t layerVersion = 0;
+    struct Exit {
+        Collider* trigger;
+        Collider* other;
+    };
+    std::vector<Exit> pendingExits;
+
+    ~Impl() {
+        for (int i = world.getNumCollisionObjects() - 1; i >= 0; --i)
+            world.removeCollisionObject(world.getCollisionObjectArray()[i]);
+    }
+
+    void TakeOutOfWorld(ColliderEntry& e) {
+        if (e.inWorld) world.removeCollisionObject(e.object.get());
+        e.inWorld = false;
+    }
+    void TakeOutOfWorld(BodyEntry& b) {
+        if (b.rigid && b.rigid->isInWorld()) world.removeRigidBody(b.rigid.get());
+    }
+
+    // Leaves its body (which rebuilds without it) or the world; the entry stays enlisted.
+    void Detach(ColliderEntry& e) {
+        if (e.body && !e.trigger) {
+            TakeOutOfWorld(*e.body);
+            e.body->dirty = true;
+            std::erase(e.body->parts, &e);
+        }
+        TakeOutOfWorld(e);
+        e.object.reset();
+        e.dirty = true;
+    }
+
+    // Ends every overlap of `c`, queueing exits for the next report.
+    void EndOverlaps(ColliderEntry& e) {
+        if (e.trigger)
+            for (auto& [seq, other] : e.overlaps) pendingExits.push_back({e.collider, other});
+        e.overlaps.clear();
+        for (ColliderEntry* t : triggerOrder) {
+            if (!t->trigger) continue;
+            auto it = std::find_if(t->overlaps.begin(), t->overlaps.end(),
+                                   [&](auto& o) { return o.second == e.collider; });
+            if (it == t->overlaps.end()) continue;
+            t->overlaps.erase(it);
+            pendingExits.push_back({t->collider, e.collider});
+        }
+    }
+
+    BodyEntry* FindBody(const Transform& t) const {
+        for (const Transform* p = &t; p; p = p->parent())
+            if (auto it = bodyByObject.find(&p->gameObject()); it != bodyByObject.end()) return it->second;
+        return nullptr;
+    }
+
+    static Pose BodyPose(const BodyEntry& b) {
+        const Transform& t = b.body->transform();
+        return {t.position(), t.rotation()};
+    }
+    static Pose WorldPose(const ColliderEntry& e) {
+        const Transform& t = e.collider->transform();
+        return {t.TransformPoint(e.center), t.rotation()};
+    }
+    // Built from local poses only, so a body moving leaves its parts' poses bit for bit the same.
+    static Pose PartPose(const ColliderEntry& e, const BodyEntry& b) {
+        const Transform* top = &b.body->transform();
+        glm::mat4 rel(1);
+        quat rot(1, 0, 0, 0);
+        for (const Transform* p = &e.collider->transform(); p && p != top; p = p->parent()) {
+            rel = LocalMatrix(*p) * rel;
+            rot = p->localRotation() * rot;
+        }
+        return {top->lossyScale() * vec3(rel * vec4(e.center, 1)), rot};
+    }
+
+    void SyncCollider(ColliderEntry& e, bool refilter) {
+        Collider& c = *e.collider;
+        const Transform& t = c.transform();
+        std::uint64_t key = PoseKey(&t);
+        bool moved = key != e.poseKey;
+        e.poseKey = key;
+        if (c.isTrigger != e.trigger) {
+            EndOverlaps(e);
+            Detach(e);
+            e.trigger = c.isTrigger;
+        }
+        if (moved || reassign || e.dirty) {
+            BodyEntry* owner = FindBody(t);
+            if (owner != e.body) {
+                Detach(e);
+                e.body = owner;
+            }
+        }
+        ColliderShape shape = c.shape();
+        if (shape != e.shape || c.center != e.center) e.dirty = true;
+        if (moved) {
+            vec3 scale = glm::abs(t.lossyScale());
+            if (scale != e.scale) e.dirty = true;
+            e.scale = scale;
+        }
+        int layer = c.gameObject().layer();
+        if (layer != e.layer) refilter = true;
+        e.layer = layer;
+        bool part = e.body && !e.trigger;
+
+        if (e.dirty) {
+            e.dirty = false;
+            e.shape = shape;
+            e.center = c.center;
+            if (part) {
+                TakeOutOfWorld(*e.body);  // its compound still holds the old shape
+                e.body->dirty = true;
+                if (std::find(e.body->parts.begin(), e.body->parts.end(), &e) == e.body->parts.end())
+                    e.body->parts.push_back(&e);
+            }
+            TakeOutOfWorld(e);
+            e.btShape = MakeShape(shape, e.scale);
+            if (part) {
+                e.object.reset();
+            } else {
+                e.object = std::make_unique<btCollisionObject>();
+                e.object->setCollisionShape(e.btShape.get());
+                e.object->setUserPointer(&e);
+                e.object->setUserIndex(e.trigger ? kTrigger : kStatic);
+                e.object->setActivationState(ISLAND_SLEEPING);  // see the note on the boxes above
+                if (e.trigger)
+                    e.object->setCollisionFlags(e.object->getCollisionFlags() |
+                                                btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            }
+            moved = true;
+            refilter = true;
+        }
+        if (part) {
+            if (moved) {
+                Pose local = PartPose(e, *e.body);
+                if (!(local == e.local)) e.body->partsMoved = true;
+                e.local = local;
+            }
+            if (refilter) e.body->dirty = true;  // part layers are read when the body is built
+            return;
+        }
+        if (moved) e.object->setWorldTransform(WorldPose(e).Bullet());
+        if (e.trigger) return;
+        if (refilter && e.inWorld) TakeOutOfWorld(e);
+        if (!e.inWorld) {
+            world.addCollisionObject(e.object.get(), Group(e.layer), Mask(e.layer));
+            e.inWorld = true;
+        } else if (moved) {
+            world.updateSingleAabb(e.object.get());
+        }
+    }
+
+    void BuildBody(BodyEntry& b) {
+        TakeOutOfWorld(b);
+        b.rigid.reset();
+        b.compound = std::make_unique<btCompoundShape>();
+        std::sort(b.parts.begin(), b.parts.end(),
+                  [](const ColliderEntry* x, const ColliderEntry* y) { return x->seq < y->seq; });
+        b.partLayers = 0;
+        for (ColliderEntry* e : b.parts) {
+            e->local = PartPose(*e, b);
+            b.compound->addChildShape(e->local.Bullet(), e->btShape.get());
+            b.partLayers |= 1u << e->layer;
+        }
+        btCollisionShape* shape = b.compound.get();
+        bool hollow = b.parts.empty();
+        if (hollow) {
+            b.placeholder = std::make_unique<btSphereShape>(0.01f);
+            shape = b.placeholder.get();
+        }
+        const auto& s = b.settings;
+        float mass = s.kinematic ? 0.0f : std::max(s.mass, 1e-4f);
+        btVector3 inertia(0, 0, 0);
+        if (!s.kinematic) shape->calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+        info.m_startWorldTransform = BodyPose(b).Bullet();
+        b.rigid = std::make_unique<btRigidBody>(info);
+        btRigidBody& r = *b.rigid;
+        int flags = r.getCollisionFlags();
+        if (s.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (hollow) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        r.setCollisionFlags(flags);
+        // The rest never sleep: code steers them by velocity and moves what they stand on.
+        r.setActivationState(s.sleeps() ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+        r.setAngularFactor(btVector3(s.fx ? 0 : 1, s.fy ? 0 : 1, s.fz ? 0 : 1));
+        // Bullet multiplies the two sides' friction, so a body at 0 slides on any ground.
+        r.setFriction(s.friction);
+        r.setRollingFriction(s.rollingFriction);
+        if (!s.gravity) {
+            r.setFlags(r.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            r.setGravity(btVector3(0, 0, 0));
+        }
+        r.setUserPointer(&b);
+        r.setUserIndex(kBody);
+        world.addRigidBody(&r, Group(b.layer), hollow ? 0 : Mask(b.layer));
+        r.setLinearVelocity(Bt(b.body->velocity_));
+        r.setAngularVelocity(Bt(b.body->angularVelocity_));
+        b.poseKey = PoseKey(&b.body->transform());
+        b.dirty = false;
+        b.partsMoved = false;
+    }
+
+    void SyncBody(BodyEntry& b) {
+        if (b.dirty || !b.rigid || !b.rigid->isInWorld()) {
+            BuildBody(b);
+            return;
+        }
+        if (b.partsMoved) {
+            for (size_t i = 0; i < b.parts.size(); ++i)
+                b.compound->updateChildTransform(static_cast<int>(i), b.parts[i]->local.Bullet(), false);
+            b.compound->recalculateLocalAabb();
+            b.partsMoved = false;
+        }
+        std::uint64_t key = PoseKey(&b.body->transform());
+        if (key != b.poseKey) {  // code moved it: teleport, keeping its velocity
+            b.poseKey = key;
+            btTransform pose = BodyPose(b).Bullet();
+            b.rigid->setWorldTransform(pose);
+            b.rigid->setInterpolationWorldTransform(pose);
+            world.updateSingleAabb(b.rigid.get());
+            if (b.settings.sleeps()) b.rigid->activate(true);
+        }
+    }
+
+    void Sync() {
+        bool refilter = layerVersion != gLayerVersion;
+        layerVersion = gLayerVersion;
+        for (BodyEntry* b : bodyOrder) {
+            auto s = SettingsOf(*b->body);
+            int layer = b->body->gameObject().layer();
+            if (!(s == b->settings) || layer != b->layer || refilter) b->dirty = true;
+            b->settings = s;
+            b->layer = layer;
+        }
+        std::vector<ColliderEntry*> triggers;  // the old list serves any overlap ended on the way
+        for (ColliderEntry* e : colliderOrder) {
+            SyncCollider(*e, refilter);
+            if (e->trigger) triggers.push_back(e);
+        }
+        triggerOrder = std::move(triggers);
+        reassign = false;
+        for (BodyEntry* b : bodyOrder) SyncBody(*b);
+    }
+
+    ColliderEntry* PartAt(const BodyEntry& b, int index) const {
+        if (b.parts.empty()) return nullptr;
+        if (index < 0 || index >= static_cast<int>(b.parts.size())) index = 0;
+        return b.parts[index];
+    }
+
+    std::vector<std::pair<std::uint64_t, Collider*>> Overlaps(ColliderEntry& t) {
+        struct Sensor : btCollisionWorld::ContactResultCallback {
+            Impl* impl;
+            ColliderEntry* self;
+            std::vector<std::pair<std::uint64_t, Collider*>> found;
+            bool needsCollision(btBroadphaseProxy* proxy) const override {
+                if (!ContactResultCallback::needsCollision(proxy)) return false;
+                auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                if (o->getUserIndex() == kBody) {
+                    auto* b = static_cast<const BodyEntry*>(o->getUserPointer());
+                    return b != self->body && !b->parts.empty();
+                }
+                return self->body != nullptr;  // scenery against scenery is never reported
+            }
+            btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                                     const btCollisionObjectWrapper* w1, int, int i1) override {
+                if (cp.getDistance() >= 0) return 0;
+                bool selfFirst = w0->getCollisionObject() == self->object.get();
+                const btCollisionObjectWrapper* w = selfFirst ? w1 : w0;
+                const btCollisionObject* o = w->getCollisionObject();
+                ColliderEntry* e = nullptr;
+                if (o->getUserIndex() == kBody) {
+                    int index = selfFirst ? i1 : i0;
+                    if (index < 0) index = w->m_index;
+                    e = impl->PartAt(*static_cast<const BodyEntry*>(o->getUserPointer()), index);
+                } else {
+                    e = static_cast<ColliderEntry*>(o->getUserPointer());
+                }
+                if (!e || !(LayerMasks()[self->layer] & (1u << e->layer)) ||
+                    !(LayerMasks()[e->layer] & (1u << self->layer)))
+                    return 0;
+                found.push_back({e->seq, e->collider});
+                return 0;
+            }
+        } sensor;
+        sensor.impl = this;
+        sensor.self = &t;
+        sensor.m_collisionFilterGroup = Group(t.layer);
+        sensor.m_collisionFilterMask = Mask(t.layer);
+        world.contactTest(t.object.get(), sensor);
+        auto& f = sensor.found;
+        std::sort(f.begin(), f.end());
+        f.erase(std::unique(f.begin(), f.end()), f.end());
+        return std::move(f);
+    }
+};
+
+namespace {
+
+enum class Report { Enter, Stay, Exit };
+
+void Deliver(Report kind, Collider& trigger, Collider& other) {
+    auto tell = [kind](GameObject& object, Collider& about) {
+        for (Component* c : object.GetComponents<Component>()) {
+            if (!c->isActiveAndEnabled()) continue;
+            switch (kind) {
+                case Report::Enter:
+                    ComponentHooks::TriggerEnter(*c, about);
+                    break;
+                case Report::Stay:
+                    ComponentHooks::TriggerStay(*c, about);
+                    break;
+                case Report::Exit:
+                    ComponentHooks::TriggerExit(*c, about);
+                    break;
+            }
+        }
+    };
+    tell(trigger.gameObject(), other);
+    tell(other.gameObject(), trigger);
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()) {
+    Worlds().push_back(this);
+    impl_->world.setGravity(Bt(gGravity));
+    for (GameObject* o : scene.objects()) {
+        if (o->isDestroyed() || !o->activeInHierarchy()) continue;
+        for (PhysicsBody* b : o->GetComponents<PhysicsBody>())
+            if (b->isActiveAndEnabled()) Add(*b);
+        for (Collider* c : o->GetComponents<Collider>())
+            if (c->isActiveAndEnabled()) Add(*c);
+    }
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    std::erase(Worlds(), this);
+    for (Collider* c : impl_->knownColliders) c->world_ = nullptr;
+    for (PhysicsBody* b : impl_->knownBodies) b->world_ = nullptr;
+}
+
+PhysicsWorld* PhysicsWorld::Of(const Scene& scene) {
+    for (PhysicsWorld* w : Worlds())
+        if (&w->scene_ == &scene) return w;
+    return nullptr;
+}
+
+void PhysicsWorld::Add(Collider& c) {
+    if (impl_->colliders.count(&c)) return;
+    auto e = std::make_unique<ColliderEntry>();
+    e->collider = &c;
+    e->seq = impl_->nextSeq++;
+    e->trigger = c.isTrigger;
+    impl_->colliderOrder.push_back(e.get());
+    if (e->trigger) impl_->triggerOrder.push_back(e.get());
+    impl_->colliders[&c] = std::move(e);
+    impl_->knownColliders.insert(&c);
+    c.world_ = this;
+}
+
+void PhysicsWorld::Remove(Collider& c) {
+    auto it = impl_->colliders.find(&c);
+    if (it == impl_->colliders.end()) return;
+    ColliderEntry& e = *it->second;
+    impl_->EndOverlaps(e);
+    impl_->Detach(e);
+    std::erase(impl_->colliderOrder, &e);
+    std::erase(impl_->triggerOrder, &e);
+    impl_->colliders.erase(it);
+}
+
+void PhysicsWorld::SendExitsOf(Collider& c) {
+    std::vector<Impl::Exit> now;
+    std::erase_if(impl_->pendingExits, [&](const Impl::Exit& x) {
+        if (x.trigger != &c && x.other != &c) return false;
+        now.push_back(x);
+        return true;
+    });
+    for (auto& x : now) Deliver(Report::Exit, *x.trigger, *x.other);
+}
+
+void PhysicsWorld::Forget(Collider& c) {
+    Remove(c);
+    std::erase_if(impl_->pendingExits, [&](const Impl::Exit& x) { return x.trigger == &c || x.other == &c; });
+    impl_->knownColliders.erase(&c);
+    c.world_ = nullptr;
+}
+
+void PhysicsWorld::Add(PhysicsBody& b) {
+    if (impl_->bodies.count(&b)) return;
+    auto e = std::make_unique<BodyEntry>();
+    e->body = &b;
+    e->seq = impl_->nextSeq++;
+    impl_->bodyByObject.emplace(&b.gameObject(), e.get());  // a second body on one object stays hollow
+    impl_->bodyOrder.push_back(e.get());
+    impl_->bodies[&b] = std::move(e);
+    impl_->knownBodies.insert(&b);
+    impl_->reassign = true;
+    b.world_ = this;
+}
+
+void PhysicsWorld::Remove(PhysicsBody& b) {
+    auto it = impl_->bodies.find(&b);
+    if (it == impl_->bodies.end()) return;
+    BodyEntry& e = *it->second;
+    impl_->TakeOutOfWorld(e);
+    for (ColliderEntry* c : impl_->colliderOrder)
+        if (c->body == &e) {
+            impl_->Detach(*c);
+            c->body = nullptr;
+        }
+    if (auto o = impl_->bodyByObject.find(&b.gameObject()); o != impl_->bodyByObject.end() && o->second == &e)
+        impl_->bodyByObject.erase(o);
+    std::erase(impl_->bodyOrder, &e);
+    impl_->bodies.erase(it);
+    impl_->reassign = true;
+}
+
+void PhysicsWorld::Forget(PhysicsBody& b) {
+    Remove(b);
+    impl_->knownBodies.erase(&b);
+    b.world_ = nullptr;
+}
+
+PhysicsBody* PhysicsWorld::BodyOf(const Collider& c) const {
+    auto it = impl_->colliders.find(&c);
+    if (it == impl_->colliders.end() || !it->second->body) return nullptr;
+    return it->second->body->body;
+}
+
+void PhysicsWorld::Sync() {
+    impl_->Sync();
+}
+
+void PhysicsWorld::SetGravity(vec3 g) {
+    impl_->world.setGravity(Bt(g));
+    for (BodyEntry* b : impl_->bodyOrder)
+        if (b->rigid && b->settings.gravity) b->rigid->setGravity(Bt(g));
+}
+
+void PhysicsWorld::Step(float step) {
+    Impl& m = *impl_;
+    m.Sync();
+    for (BodyEntry* b : m.bodyOrder) {
+        PhysicsBody& pb = *b->body;
+        if (!b->settings.kinematic) {
+            // Asleep, a body's velocities read zero; anything else written since wakes it.
+            if (!b->rigid->isActive() &&
+                (pb.velocity_ != Glm(b->rigid->getLinearVelocity()) ||
+                 pb.angularVelocity_ != Glm(b->rigid->getAngularVelocity()) || pb.pendingForce_ != vec3(0)))
+                b->rigid->activate(true);
+            b->rigid->setLinearVelocity(Bt(pb.velocity_));
+            b->rigid->setAngularVelocity(Bt(pb.angularVelocity_));
+            if (pb.pendingForce_ != vec3(0)) b->rigid->applyCentralForce(Bt(pb.pendingForce_));
+        }
+        pb.pendingForce_ = vec3(0);
+    }
+    m.world.stepSimulation(step, 0);
+
+    for (BodyEntry* b : m.bodyOrder) {
+        PhysicsBody& pb = *b->body;
+        if (b->settings.kinematic) continue;
+        const btTransform& x = b->rigid->getWorldTransform();
+        Pose now{Glm(x.getOrigin()), Glm(x.getRotation())};
+        Transform& t = pb.transform();
+        if (t.position() != now.position || t.rotation() != now.rotation)
+            t.SetPositionAndRotation(now.position, now.rotation);
+        b->poseKey = PoseKey(&t);
+        pb.velocity_ = Glm(b->rigid->getLinearVelocity());
+        pb.angularVelocity_ = Glm(b->rigid->getAngularVelocity());
+    }
+    // Nothing but the bodies moved during the step: the triggers riding on them follow the poses just
+    // written, and the rest waits for the next sync.
+    for (ColliderEntry* t : m.triggerOrder)
+        if (t->trigger && t->body) m.SyncCollider(*t, false);
+
+    struct Pending {
+        Report kind;
+        Collider* trigger;
+        Collider* other;
+    };
+    std::vector<Pending> batch;
+    for (auto& x : m.pendingExits) batch.push_back({Report::Exit, x.trigger, x.other});
+    m.pendingExits.clear();
+    for (ColliderEntry* t : m.triggerOrder) {
+        if (!t->trigger || !t->object) continue;
+        auto now = m.Overlaps(*t);
+        for (auto& old : t->overlaps)
+            if (!std::binary_search(now.begin(), now.end(), old))
+                batch.push_back({Report::Exit, t->collider, old.second});
+        for (auto& o : now)
+            if (!std::binary_search(t->overlaps.begin(), t->overlaps.end(), o))
+                batch.push_back({Report::Enter, t->collider, o.second});
+        for (auto& o : now) batch.push_back({Report::Stay, t->collider, o.second});
+        t->overlaps = std::move(now);
+    }
+    // Hooks may disable or destroy colliders; deletion waits for the frame's end, so every pointer holds.
+    for (auto& p : batch) Deliver(p.kind, *p.trigger, *p.other);
+}
+
+std::vector<RaycastHit> PhysicsWorld::Raycast(vec3 origin, vec3 direction, float maxDistance,
+                                              std::uint32_t mask, bool all) {
+    std::vector<RaycastHit> out;
+    float dirLength = glm::length(direction);
+    if (!(dirLength > 1e-12f) || !(maxDistance > 0) || mask == 0) return out;
+    vec3 dir = direction / dirLength;
+    Impl& m = *impl_;
+    m.Sync();
+    float length = maxDistance;
+    if (!std::isfinite(length)) {
+        // Bullet needs an end point: go just past the farthest corner of everything in the world.
+        btVector3 lo, hi;
+        m.broadphase.getBroadphaseAabb(lo, hi);
+        float far = 1;
+        for (int i = 0; i < 8; ++i) {
+            vec3 corner{(i & 1) ? hi.x() : lo.x(), (i & 2) ? hi.y() : lo.y(), (i & 4) ? hi.z() : lo.z()};
+            far = std::max(far, glm::length(corner - origin) + 1);
+        }
+        length = std::isfinite(far) ? far : 1e6f;
+    }
+
+    struct Hit {
+        ColliderEntry* entry;
+        float fraction;
+        vec3 normal;
+    };
+    struct Ray : btCollisionWorld::RayResultCallback {
+        Impl* impl;
+        std::uint32_t mask;
+        bool all;
+        vec3 origin;
+        std::vector<Hit> hits;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (o->getUserIndex() == kBody)
+                return static_cast<const BodyEntry*>(o->getUserPointer())->partLayers & mask;
+            if (o->getUserIndex() == kStatic)
+                return mask & (1u << static_cast<const ColliderEntry*>(o->getUserPointer())->layer);
+            return false;
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+            const btCollisionObject* o = r.m_collisionObject;
+            ColliderEntry* e;
+            btTransform frame = o->getWorldTransform();
+            if (o->getUserIndex() == kBody) {
+                int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
+                auto* b = static_cast<const BodyEntry*>(o->getUserPointer());
+                e = impl->PartAt(*b, index);
+                if (e) frame = frame * e->local.Bullet();
+            } else {
+                e = static_cast<ColliderEntry*>(o->getUserPointer());
+            }
+            if (!e || !(mask & (1u << e->layer)) || Contains(*e, frame, origin)) return m_closestHitFraction;
+            btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                             : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            hits.push_back({e, static_cast<float>(r.m_hitFraction), Glm(n)});
+            m_collisionObject = o;
+            if (!all) m_closestHitFraction = std::min(m_closestHitFraction, r.m_hitFraction);
+            return r.m_hitFraction;
+        }
+    } ray;
+    ray.impl = &m;
+    ray.mask = mask;
+    ray.all = all;
+    ray.origin = origin;
+    m.world.rayTest(Bt(origin), Bt(origin + dir * length), ray);
+
+    for (const Hit& h : ray.hits) {
+        RaycastHit hit;
+        hit.collider = h.entry->collider;
+        hit.gameObject = &hit.collider->gameObject();
+        hit.body = h.entry->body ? h.entry->body->body : nullptr;
+        hit.distance = h.fraction * length;
+        hit.point = origin + dir * hit.distance;
+        hit.normal = glm::length(h.normal) > 0 ? glm::normalize(h.normal) : -dir;
+        out.push_back(hit);
+    }
+    std::sort(out.begin(), out.end(), [&](const RaycastHit& a, const RaycastHit& b) {
+        if (a.distance != b.distance) return a.distance < b.distance;
+        return m.colliders.at(a.collider)->seq < m.colliders.at(b.collider)->seq;
+    });
+    if (!all && out.size() > 1) out.resize(1);
+    return out;
+}
+
+// ---- Shared settings ----
+
+vec3 Physics::gravity() {
+    return gGravity;
+}
+
+void Physics::SetGravity(vec3 g) {
+    gGravity = g;
+    for (PhysicsWorld* w : Worlds()) w->SetGravity(g);
+}
+
+void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return;
+    auto& m = LayerMasks();
+    if (ignore) {
+        m[a] &= ~(1u << b);
+        m[b] &= ~(1u << a);
+    } else {
+        m[a] |= 1u << b;
+        m[b] |= 1u << a;
+    }
+    ++gLayerVersion;
+}
+
+void Physics::ResetLayerCollisions() {
+    LayerMasks().fill(AllLayers);
+    ++gLayerVersion;
+}
+
+bool Physics::GetIgnoreLayerCollision(int a, int b) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+    return !(LayerMasks()[a] & (1u << b));
+}
+
+std::uint32_t Physics::CollisionMaskOf(int layer) {
+    return LayerMasks()[std::clamp(layer, 0, 31)];
+}
+
+}  // namespace camp

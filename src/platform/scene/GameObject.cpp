@@ -1,0 +1,67 @@
+#include "platform/scene/GameObject.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/scene/Scene.h"
+
+namespace camp {
+
+GameObject::GameObject(Scene& scene, std::string objectName) : name(std::move(objectName)), scene_(&scene) {
+    handle_ = HandleTable::Acquire(this);
+}
+
+GameObject::~GameObject() {
+    components_.clear();
+    HandleTable::Release(handle_);
+}
+
+void GameObject::SetTag(std::string t) {
+    if (t == tag_) return;
+    std::string old = std::exchange(tag_, std::move(t));
+    scene_->OnTagChanged(*this, old);
+}
+
+void GameObject::SetLayer(int l) {
+    layer_ = std::clamp(l, 0, 31);
+}
+
+bool GameObject::activeInHierarchy() const {
+    for (const Transform* t = &transform; t; t = t->parent())
+        if (!t->gameObject().activeSelf_) return false;
+    return true;
+}
+
+void GameObject::SetActive(bool value) {
+    if (activeSelf_ == value) return;
+    bool was = activeInHierarchy();
+    activeSelf_ = value;
+    scene_->OnActiveChanged(*this, was);
+}
+
+Component* GameObject::AddComponent(const ComponentType& type) {
+    std::unique_ptr<Component> c = type.create();
+    Component* raw = c.get();
+    raw->owner_ = this;
+    raw->type_ = &type;
+    raw->handle_ = HandleTable::Acquire(raw);
+    components_.push_back(std::move(c));
+    scene_->List(*raw);
+    if (!pending_) scene_->CreateComponent(*this, *raw);
+    return raw;
+}
+
+void GameObject::OnParentChanged(bool wasActive) {
+    if (!pending_ && !destroyed_) scene_->OnActiveChanged(*this, wasActive);
+}
+
+int GameObject::RootIndex() const {
+    int i = 0;
+    for (GameObject* o : scene_->roots()) {
+        if (o == this) return i;
+        ++i;
+    }
+    return 0;
+}
+
+}  // namespace camp

@@ -1,0 +1,595 @@
+#include "platform/scene/Scene.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "platform/scene/Fields.h"
+
+namespace camp {
+
+Scene::Scene(std::string name) : name_(std::move(name)) {}
+
+Scene::~Scene() {
+    // Tear down without calling hooks: the process or the test is ending.
+    if (&CurrentRoutineClock() == &clock_) SetCurrentRoutineClock(nullptr);
+    routines_.clear();
+    delayed_.clear();
+    lastTagList_ = nullptr;
+    tagged_.clear();
+    ofType_.clear();
+    for (auto& h : hooked_) h.clear();
+    doomed_.clear();
+    objects_.clear();
+}
+
+GameObject* Scene::CreateObject(std::string objectName, Transform* parent) {
+    objects_.push_back(std::make_unique<GameObject>(*this, std::move(objectName)));
+    GameObject* o = objects_.back().get();
+    ListObject(*o);
+    if (parent) o->transform.SetParent(parent, false);
+    return o;
+}
+
+// ---- The lists behind the queries ----
+
+namespace {
+// New entries nearly always come last, so look at the end before searching.
+template <class T>
+void InsertInOrder(std::vector<T*>& list, T* item) {
+    auto before = [](const T* a, const T* b) { return Scene::ListedBefore(a, b); };
+    if (list.empty() || before(list.back(), item))
+        list.push_back(item);
+    else
+        list.insert(std::upper_bound(list.begin(), list.end(), item, before), item);
+}
+const std::vector<GameObject*> kNoObjects;
+
+// Takes the dying entries out of a list kept in listing order. None comes before `first`, the earliest
+// dying one, so the list is only walked from there: what dies is nearly always recent.
+template <class T, class Dies>
+void EraseDying(std::vector<T*>& list, const T* first, Dies dies) {
+    auto before = [](const T* a, const T* b) { return Scene::ListedBefore(a, b); };
+    auto from = std::lower_bound(list.begin(), list.end(), first, before);
+    list.erase(std::remove_if(from, list.end(), dies), list.end());
+}
+}  // namespace
+
+void Scene::ListObject(GameObject& o) {
+    o.order_ = nextOrder_++;
+    if (o.tag_ != "Untagged") InsertInOrder(tagged_[o.tag_], &o);
+}
+
+void Scene::List(Component& c) {
+    c.order_ = nextOrder_++;
+    ListComponent(c);
+}
+
+void Scene::ListComponent(Component& c) {
+    InsertInOrder(ofType_[c.type_], &c);
+    if (library_) return;  // never run: no pass visits it
+    for (int h = 0; h < kFrameHooks; ++h)
+        if (!(c.type_->lacksHooks & (1u << h))) InsertInOrder(hooked_[static_cast<size_t>(h)], &c);
+}
+
+void Scene::OnTagChanged(GameObject& o, const std::string& oldTag) {
+    if (oldTag != "Untagged")
+        if (auto it = tagged_.find(oldTag); it != tagged_.end()) std::erase(it->second, &o);
+    if (o.tag_ != "Untagged") InsertInOrder(tagged_[o.tag_], &o);
+}
+
+void Scene::Unlist(const std::vector<GameObject*>& objects, const std::vector<Component*>& components) {
+    // Both in listing order, as the lists are.
+    std::set<std::string_view> tags;
+    for (GameObject* o : objects)
+        if (o->tag_ != "Untagged") tags.insert(o->tag_);
+    for (std::string_view t : tags)
+        if (auto it = tagged_.find(t); it != tagged_.end())
+            EraseDying(it->second, objects.front(), [](const GameObject* o) { return o->dying_; });
+    if (components.empty()) return;
+    auto dies = [](const Component* c) { return c->dying_; };
+    std::set<const ComponentType*> types;
+    for (Component* c : components) types.insert(c->type_);
+    for (const ComponentType* t : types)
+        if (auto it = ofType_.find(t); it != ofType_.end()) EraseDying(it->second, components.front(), dies);
+    for (auto& h : hooked_) EraseDying(h, components.front(), dies);
+}
+
+const std::vector<GameObject*>& Scene::TaggedObjects(std::string_view tag) const {
+    // Asked in runs of one tag (every zombie asks for the main camera in turn): the last list found
+    // answers again. Lists are never removed while the scene lives, so the kept one stays valid.
+    if (lastTagList_ && tag == lastTag_) return *lastTagList_;
+    auto it = tagged_.find(tag);
+    if (it == tagged_.end()) return kNoObjects;
+    lastTag_ = it->first;
+    lastTagList_ = &it->second;
+    return it->second;
+}
+
+void Scene::VisitOfKind(std::type_index type, bool (*is)(const Component&),
+                        const std::function<bool(Component&)>& visit, bool liveOnly) const {
+    // Which kinds of component in this scene are `type`: decided once per kind, from a listed one.
+    KindCache& k = kinds_[type];
+    if (k.typesSeen != ofType_.size()) {
+        k = KindCache{ofType_.size(), {}, {}};
+        for (auto& [t, list] : ofType_) k.undecided.push_back(t);
+    }
+    for (size_t i = 0; i < k.undecided.size();) {
+        const std::vector<Component*>& list = ofType_.at(k.undecided[i]);
+        if (list.empty()) {
+            ++i;
+            continue;
+        }
+        if (is(*list.front())) k.lists.push_back(&list);
+        k.undecided.erase(k.undecided.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    auto live = [liveOnly](const Component* c) {
+        return !liveOnly || (!c->destroyed_ && !c->owner_->destroyed_ && c->owner_->activeInHierarchy());
+    };
+    if (k.lists.size() == 1) {
+        for (Component* c : *k.lists.front())
+            if (live(c) && visit(*c)) return;
+        return;
+    }
+    std::vector<Component*> merged;
+    for (const auto* list : k.lists) merged.insert(merged.end(), list->begin(), list->end());
+    std::sort(merged.begin(), merged.end(),
+              [](const Component* a, const Component* b) { return ListedBefore(a, b); });
+    for (Component* c : merged)
+        if (live(c) && visit(*c)) return;
+}
+
+std::vector<GameObject*> Scene::objects() const {
+    std::vector<GameObject*> out;
+    out.reserve(objects_.size());
+    for (auto& o : objects_) out.push_back(o.get());
+    return out;
+}
+
+std::vector<GameObject*> Scene::roots() const {
+    std::vector<GameObject*> out;
+    for (auto& o : objects_)
+        if (!o->transform.parent()) out.push_back(o.get());
+    return out;
+}
+
+std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    if (tag == "Untagged") {  // not listed: the plain walk
+        for (auto& o : objects_)
+            if (!o->destroyed_ && o->tag_ == tag && o->activeInHierarchy()) out.push_back(o.get());
+        return out;
+    }
+    for (GameObject* o : TaggedObjects(tag))
+        if (!o->destroyed_ && o->activeInHierarchy()) out.push_back(o);
+    return out;
+}
+
+GameObject* Scene::FindWithTag(std::string_view tag) const {
+    if (tag == "Untagged") {
+        for (auto& o : objects_)
+            if (!o->destroyed_ && o->tag_ == tag && o->activeInHierarchy()) return o.get();
+        return nullptr;
+    }
+    for (GameObject* o : TaggedObjects(tag))
+        if (!o->destroyed_ && o->activeInHierarchy()) return o;
+    return nullptr;
+}
+
+GameObject* Scene::Find(std::string_view objectName) const {
+    for (auto& o : objects_)
+        if (!o->destroyed_ && o->name == objectName && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+void Scene::ForEachInTree(GameObject& root, const std::function<void(GameObject&)>& fn) {
+    fn(root);
+    auto children = root.transform.children();  // a copy: hooks may re-parent
+    for (Transform* c : children) ForEachInTree(c->gameObject(), fn);
+}
+
+void Scene::CreateComponent(GameObject& object, Component& c) {
+    if (library_) return;
+    if (!object.activeInHierarchy()) return;  // OnCreate waits for the first activation
+    c.created_ = true;
+    c.OnCreate();
+    if (c.enabled_ && !c.running_ && !c.destroyed_ && object.activeInHierarchy()) Enable(c);
+}
+
+void Scene::Awaken(const std::vector<GameObject*>& made) {
+    for (GameObject* o : made) o->pending_ = false;
+    if (library_) return;
+    for (GameObject* o : made) {
+        if (o->destroyed_ || !o->activeInHierarchy()) continue;
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
+            if (c.created_ || c.destroyed_) continue;
+            c.created_ = true;
+            c.OnCreate();
+            if (c.enabled_ && !c.running_ && !c.destroyed_ && o->activeInHierarchy()) Enable(c);
+        }
+    }
+}
+
+void Scene::Enable(Component& c) {
+    c.running_ = true;
+    c.OnEnable();
+    if (!c.started_ && !c.startQueued_) {
+        c.startQueued_ = true;
+        pendingStarts_.push_back(&c);
+    }
+}
+
+void Scene::Disable(Component& c) {
+    c.running_ = false;
+    c.OnDisable();
+}
+
+void Scene::OnActiveChanged(GameObject& object, bool wasActive) {
+    if (library_ || object.pending_) return;
+    bool now = object.activeInHierarchy();
+    if (now == wasActive) return;
+    ForEachInTree(object, [&](GameObject& o) {
+        if (o.pending_ || o.destroyed_) return;
+        for (size_t i = 0; i < o.components_.size(); ++i) {
+            Component& c = *o.components_[i];
+            if (c.destroyed_) continue;
+            if (now) {
+                if (!o.activeInHierarchy()) continue;
+                if (!c.created_) {
+                    c.created_ = true;
+                    c.OnCreate();
+                }
+                if (c.enabled_ && !c.running_ && o.activeInHierarchy()) Enable(c);
+            } else {
+                if (c.running_) Disable(c);
+                // Deactivation ends the object's routines for good, those of disabled components too;
+                // delayed calls still come due.
+                StopAllRoutines(c);
+            }
+        }
+    });
+}
+
+void Scene::OnEnabledChanged(Component& c) {
+    if (library_ || !c.created_ || c.destroyed_ || !c.owner_->activeInHierarchy()) return;
+    if (c.enabled_ && !c.running_) Enable(c);
+    if (!c.enabled_ && c.running_) Disable(c);
+}
+
+// A pass visits the components whose kind may have the hook; kinds found without it drop out here.
+template <class Fn>
+void Scene::RunHook(FrameHook hook, Fn&& fn) {
+    std::vector<Component*>& list = hooked_[static_cast<size_t>(hook)];
+    const unsigned bit = 1u << static_cast<unsigned>(hook);
+    std::vector<Component*> snapshot;  // hooks may add components; this pass runs what was there
+    snapshot.reserve(list.size());
+    size_t kept = 0;
+    for (Component* c : list) {
+        if (c->type_->lacksHooks & bit) continue;
+        list[kept++] = c;
+        if (c->running_ && c->started_) snapshot.push_back(c);
+    }
+    list.resize(kept);
+    for (Component* c : snapshot)
+        if (c->running_ && !c->destroyed_) fn(*c);
+}
+
+void Scene::RunStarts() {
+    std::vector<Component*> now;
+    now.swap(pendingStarts_);
+    for (Component* c : now) c->startQueued_ = false;  // one enabled again from here on queues anew
+    for (Component* c : now) {
+        if (c->started_ || c->destroyed_) continue;
+        if (!c->running_) continue;  // started when it is next enabled
+        c->started_ = true;
+        c->OnStart();
+    }
+}
+
+void Scene::RunPhysicsStep() {
+    RunHook(FrameHook::PhysicsStep, [](Component& c) { c.OnPhysicsStep(); });
+}
+void Scene::RunFrame() {
+    RunHook(FrameHook::Frame, [](Component& c) { c.OnFrame(); });
+}
+void Scene::RunLateFrame() {
+    RunHook(FrameHook::LateFrame, [](Component& c) { c.OnLateFrame(); });
+}
+void Scene::RunGui() {
+    RunHook(FrameHook::Gui, [](Component& c) { c.OnGui(); });
+}
+
+// ---- Routines and delayed calls ----
+
+RoutineId Scene::StartRoutine(Component& owner, Routine routine) {
+    if (!routine.handle() || owner.destroyed_ || !owner.owner_->activeInHierarchy()) return 0;
+    auto entry = std::make_unique<RoutineEntry>(RoutineEntry{&owner, nextRoutineId_++, std::move(routine)});
+    RoutineEntry* e = entry.get();
+    routines_.push_back(std::move(entry));  // entries are boxed, so `e` outlives a growing vector
+    StepRoutine(*e, true);
+    return e->id;
+}
+
+void Scene::StepRoutine(RoutineEntry& e, bool first) {
+    // A routine catching up on a long frame takes at most this many steps in it; the rest follow in
+    // later frames (a wait of a microsecond in a loop must not hold the frame for ever).
+    constexpr int kMostStepsInOneFrame = 1000;
+    SetCurrentRoutineClock(&clock_);
+    e.running = true;
+    bool done = first ? !StepRoutineAtOnce(e.routine) : TickRoutine(e.routine, clock_);
+    for (int step = 1; !first && !done && !e.dead && !e.owner->destroyed_ && step < kMostStepsInOneFrame &&
+                       GoesOnAtOnce(e.routine, clock_);
+         ++step)
+        done = TickRoutine(e.routine, clock_);
+    e.running = false;
+    if (done || e.dead) EndRoutine(e);  // finished, or stopped itself while it ran
+}
+
+// Frees the frame at once so its locals clean up now, unless the routine is running: then it has only
+// stopped itself, and its frame goes as soon as the step returns.
+void Scene::EndRoutine(RoutineEntry& e) {
+    e.dead = true;
+    if (e.running) return;
+    Routine dying = std::move(e.routine);  // destroyed here; its locals may call back into the scene
+}
+
+void Scene::StopRoutine(Component& owner, RoutineId id) {
+    for (size_t i = 0; i < routines_.size(); ++i) {
+        RoutineEntry& e = *routines_[i];
+        if (e.owner == &owner && e.id == id && !e.dead) EndRoutine(e);
+    }
+}
+
+void Scene::StopAllRoutines(Component& owner) {
+    for (size_t i = 0; i < routines_.size(); ++i) {
+        RoutineEntry& e = *routines_[i];
+        if (e.owner == &owner && !e.dead) EndRoutine(e);
+    }
+}
+
+void Scene::Invoke(Component& owner, std::function<void()> op, float delay) {
+    delayed_.push_back(DelayedCall{&owner, clock_.gameTime + delay, std::move(op)});
+}
+
+void Scene::CancelInvoke(Component& owner) {
+    for (auto& d : delayed_)
+        if (d.owner == &owner) d.dead = true;
+}
+
+bool Scene::IsInvoking(const Component& owner) const {
+    for (auto& d : delayed_)
+        if (d.owner == &owner && !d.dead) return true;
+    return false;
+}
+
+void Scene::RunRoutines(double gameTime, double realTime) {
+    clock_.gameTime = gameTime;
+    clock_.realTime = realTime;
+    SetCurrentRoutineClock(&clock_);
+    // Routines started during this pass have run their first step already and wait for the next frame.
+    // A destroyed owner's routines take no further step; the flush at the frame end frees them.
+    for (size_t i = 0; i < routines_.size(); ++i) {
+        RoutineEntry* e = routines_[i].get();
+        if (e->dead || e->owner->destroyed_) continue;
+        StepRoutine(*e, false);
+    }
+    // Entries of ended routines go here; their frames went when they ended (see EndRoutine).
+    std::erase_if(routines_, [](const std::unique_ptr<RoutineEntry>& e) { return e->dead && !e->running; });
+
+    // Calls added by these calls wait for the next pass.
+    const size_t due = delayed_.size();
+    for (size_t i = 0; i < due; ++i) {
+        if (delayed_[i].dead || delayed_[i].due > gameTime) continue;
+        if (delayed_[i].owner->destroyed_) continue;
+        delayed_[i].dead = true;
+        auto op = delayed_[i].op;  // the call may add more delayed calls and move the vector
+        op();
+    }
+    std::erase_if(delayed_, [](const DelayedCall& d) { return d.dead; });
+}
+
+// Keeps the routine clock in step with the engine's before any hook of the frame runs, so waits
+// begun in OnStart or OnFrame measure from this frame's time.
+// The tick counts frames, so a wait begun anywhere in a frame (OnStart, OnFrame, a routine) never ends
+// before the next frame's routine phase.
+void Scene::BeginFrame(double gameTime, double realTime) {
+    clock_.gameTime = gameTime;
+    clock_.realTime = realTime;
+    clock_.tick++;
+    SetCurrentRoutineClock(&clock_);
+}
+
+// ---- Copies ----
+
+GameObject* Scene::CopyTree(const GameObject& src, Transform* parent, CopyContext& ctx,
+                            std::vector<GameObject*>& made) {
+    objects_.push_back(std::make_unique<GameObject>(*this, src.name));
+    GameObject* o = objects_.back().get();
+    o->pending_ = true;
+    o->tag_ = src.tag_;
+    ListObject(*o);
+    o->layer_ = src.layer_;
+    o->activeSelf_ = src.activeSelf_;
+    if (parent) o->transform.SetParent(parent, false);
+    o->transform.SetLocalPosition(src.transform.localPosition());
+    o->transform.SetLocalRotation(src.transform.localRotation());
+    o->transform.SetLocalScale(src.transform.localScale());
+    ctx.objects[&src] = o;
+    made.push_back(o);
+    for (auto& sc : src.components_) {
+        if (sc->destroyed_) continue;
+        Component* c = o->AddComponent(sc->type());
+        c->enabled_ = sc->enabled_;
+        if (sc->type().copyFields) sc->type().copyFields(*sc, *c);
+        ctx.components[sc.get()] = c;
+    }
+    for (Transform* child : src.transform.children())
+        if (!child->gameObject().destroyed_) CopyTree(child->gameObject(), &o->transform, ctx, made);
+    return o;
+}
+
+GameObject* Scene::Instantiate(const GameObject& source, Transform* parent) {
+    return InstantiateAt(source, parent, nullptr, nullptr);
+}
+
+GameObject* Scene::Instantiate(const GameObject& source, vec3 position, quat rotation, Transform* parent) {
+    return InstantiateAt(source, parent, &position, &rotation);
+}
+
+GameObject* Scene::InstantiateAt(const GameObject& source, Transform* parent, const vec3* position,
+                                 const quat* rotation) {
+    CopyContext ctx;
+    std::vector<GameObject*> made;
+    GameObject* root = CopyTree(source, parent, ctx, made);
+    // Placed before it wakes, so its OnCreate already sees where it stands.
+    if (position) root->transform.SetPosition(*position);
+    if (rotation) root->transform.SetRotation(*rotation);
+    for (GameObject* o : made)
+        for (auto& c : o->components_)
+            if (c->type().remapRefs) c->type().remapRefs(*c, ctx);
+    Awaken(made);
+    return root;
+}
+
+// ---- Destruction ----
+
+void Scene::Destroy(GameObject* object, float delay) {
+    if (!object || object->destroyed_) return;
+    if (delay > 0) {
+        delayedDestroys_.push_back({object->handle(), clock_.gameTime + delay});
+        return;
+    }
+    ForEachInTree(*object, [&](GameObject& o) {
+        o.destroyed_ = true;
+        for (auto& c : o.components_) c->destroyed_ = true;
+        doomed_.push_back(&o);
+    });
+}
+
+void Scene::Destroy(Component* component) {
+    if (!component || component->destroyed_) return;
+    component->destroyed_ = true;
+    doomed_.push_back(component->owner_);
+}
+
+void Scene::DontDestroyOnLoad(GameObject* object) {
+    if (object) object->transform.root().gameObject().persistent_ = true;
+}
+
+void Scene::FlushDestroyed(double gameTime) {
+    for (auto& d : delayedDestroys_) {
+        if (d.due > gameTime) continue;
+        if (auto* o = static_cast<GameObject*>(HandleTable::Resolve(d.object))) Destroy(o);
+        d.due = -1;  // handled
+    }
+    std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return d.due < 0; });
+
+    // OnDisable and OnDestroy may destroy more. Each round deletes only what was queued when it began,
+    // so what the hooks destroy gets its own hooks in the next round instead of vanishing unannounced.
+    while (!doomed_.empty()) {
+        // In creation order, so the hooks below run in the order of the scene's listings.
+        std::vector<GameObject*> doomed = std::exchange(doomed_, {});
+        std::sort(doomed.begin(), doomed.end(), [](const GameObject* a, const GameObject* b) {
+            return ListedBefore(a, b);
+        });
+        doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+        std::vector<Component*> dying;
+        std::vector<GameObject*> dyingObjects;
+        for (GameObject* o : doomed) {
+            if (o->destroyed_) {
+                o->dying_ = true;
+                dyingObjects.push_back(o);
+            }
+            for (auto& c : o->components_) {
+                if (o->destroyed_) c->destroyed_ = true;  // added after the object was destroyed
+                if (c->destroyed_) {
+                    c->dying_ = true;
+                    dying.push_back(c.get());
+                }
+            }
+        }
+        for (Component* c : dying) {
+            if (c->running_) Disable(*c);
+            StopAllRoutines(*c);
+            CancelInvoke(*c);
+        }
+        for (Component* c : dying)
+            if (c->created_) c->OnDestroy();
+        for (Component* c : dying) {
+            if (onComponentDestroyed) onComponentDestroyed(*c);
+            StopAllRoutines(*c);  // any begun in OnDisable or OnDestroy
+        }
+        std::erase_if(routines_,
+                      [](const std::unique_ptr<RoutineEntry>& e) { return e->dead && !e->running; });
+        std::erase_if(delayed_, [](const DelayedCall& d) { return d.dead; });
+        std::erase_if(pendingStarts_, [](Component* c) { return c->destroyed_; });
+        Unlist(dyingObjects, dying);
+
+        // Detach first so no surviving transform points at a deleted one.
+        auto dies = [](const GameObject& o) { return o.dying_; };
+        for (GameObject* o : dyingObjects)
+            for (Transform* child : std::vector<Transform*>(o->transform.children()))
+                if (!dies(child->gameObject())) child->SetParent(nullptr, true);
+        for (GameObject* o : dyingObjects)
+            if (o->transform.parent() && !dies(o->transform.parent()->gameObject()))
+                o->transform.SetParent(nullptr, false);
+        for (GameObject* o : doomed)
+            if (!dies(*o))
+                std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->dying_; });
+        if (dyingObjects.empty()) continue;
+        std::erase_if(doomed_, [&](const GameObject* o) { return dies(*o); });  // asked again by a hook
+        // The scene's objects are in creation order too: the walk starts at the earliest that dies.
+        auto from = std::lower_bound(objects_.begin(), objects_.end(), dyingObjects.front(),
+                                     [](const std::unique_ptr<GameObject>& a, const GameObject* b) {
+                                         return ListedBefore(a.get(), b);
+                                     });
+        objects_.erase(std::remove_if(from, objects_.end(), [&](const auto& o) { return dies(*o); }),
+                       objects_.end());
+    }
+}
+
+void Scene::TakeObjectsFrom(Scene& other, const std::vector<GameObject*>& objects) {
+    std::set<GameObject*> wanted(objects.begin(), objects.end());
+    // Out of the other scene's lists (marked as if dying for that), into this one's at the end.
+    std::vector<GameObject*> moving;
+    std::vector<Component*> movingComponents;
+    for (auto& o : other.objects_)
+        if (wanted.count(o.get())) {
+            moving.push_back(o.get());
+            o->dying_ = true;
+            for (auto& c : o->components_) {
+                movingComponents.push_back(c.get());
+                c->dying_ = true;
+            }
+        }
+    other.Unlist(moving, movingComponents);
+    std::erase_if(other.doomed_, [&](GameObject* o) {
+        if (!wanted.count(o)) return false;
+        doomed_.push_back(o);  // destroyed there: deleted at this scene's next flush
+        return true;
+    });
+    for (auto& o : other.objects_) {
+        if (!wanted.count(o.get())) continue;
+        o->scene_ = this;
+        o->pending_ = true;
+        o->dying_ = false;
+        ListObject(*o);
+        for (auto& c : o->components_) {
+            c->dying_ = false;
+            List(*c);
+        }
+        objects_.push_back(std::move(o));
+    }
+    std::erase_if(other.objects_, [](const std::unique_ptr<GameObject>& o) { return !o; });
+}
+
+void Scene::UnloadAllExceptPersistent() {
+    for (auto& o : objects_)
+        if (!o->transform.parent() && !o->persistent_) Destroy(o.get());
+    FlushDestroyed(clock_.gameTime);
+    // Delayed ends of the objects kept alive still come; the rest point at nothing now.
+    std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !HandleTable::Resolve(d.object); });
+}
+
+}  // namespace camp

@@ -1,0 +1,178 @@
+#include "platform/scene/Transform.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/scene/GameObject.h"
+#include "platform/scene/MeshIndex.h"
+#include "platform/scene/Scene.h"
+
+namespace camp {
+
+vec3 Transform::localEulerAngles() const {
+    return math::ToEuler(localRotation_);
+}
+void Transform::SetLocalPosition(vec3 p) {
+    localPosition_ = p;
+    ++poseVersion_;
+    Changed();
+}
+void Transform::SetLocalRotation(quat q) {
+    localRotation_ = glm::normalize(q);
+    ++poseVersion_;
+    Changed();
+}
+void Transform::SetLocalScale(vec3 s) {
+    localScale_ = s;
+    ++poseVersion_;
+    Changed();
+}
+
+void Transform::Changed() {
+    if (!worldValid_) return;  // everything below is stale already
+    worldValid_ = false;
+    ++worldVersion_;
+    if (drawn_) owner_.scene().meshes().Moved(*this);
+    for (Transform* c : children_) c->Changed();
+}
+
+void Transform::Refresh() const {
+    if (worldValid_) return;
+    glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
+                      glm::scale(glm::mat4(1), localScale_);
+    if (parent_) {
+        parent_->Refresh();
+        world_ = parent_->world_ * local;
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+        worldScale_ = parent_->worldScale_ * localScale_;
+    } else {
+        world_ = local;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    worldValid_ = true;
+}
+void Transform::SetLocalEulerAngles(vec3 degrees) {
+    SetLocalRotation(math::FromEuler(degrees));
+}
+
+glm::mat4 Transform::localToWorldMatrix() const {
+    Refresh();
+    return world_;
+}
+glm::mat4 Transform::worldToLocalMatrix() const {
+    return glm::inverse(localToWorldMatrix());
+}
+
+vec3 Transform::position() const {
+    if (!parent_) return localPosition_;
+    parent_->Refresh();
+    return vec3(parent_->world_ * vec4(localPosition_, 1));
+}
+quat Transform::rotation() const {
+    Refresh();
+    return worldRotation_;
+}
+vec3 Transform::eulerAngles() const {
+    return math::ToEuler(rotation());
+}
+vec3 Transform::lossyScale() const {
+    Refresh();
+    return worldScale_;
+}
+
+void Transform::SetPosition(vec3 p) {
+    SetLocalPosition(parent_ ? vec3(parent_->worldToLocalMatrix() * vec4(p, 1)) : p);
+}
+void Transform::SetRotation(quat q) {
+    SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+}
+void Transform::SetEulerAngles(vec3 degrees) {
+    SetRotation(math::FromEuler(degrees));
+}
+void Transform::SetPositionAndRotation(vec3 p, quat q) {
+    SetPosition(p);
+    SetRotation(q);
+}
+
+void Transform::SetForward(vec3 direction) {
+    if (glm::dot(direction, direction) < 1e-12f) return;
+    SetRotation(math::LookRotation(direction, math::Up));
+}
+void Transform::LookAt(vec3 worldTarget, vec3 worldUp) {
+    vec3 d = worldTarget - position();
+    if (glm::dot(d, d) < 1e-12f) return;
+    SetRotation(math::LookRotation(d, worldUp));
+}
+
+vec3 Transform::TransformPoint(vec3 local) const {
+    return vec3(localToWorldMatrix() * vec4(local, 1));
+}
+vec3 Transform::InverseTransformPoint(vec3 world) const {
+    return vec3(worldToLocalMatrix() * vec4(world, 1));
+}
+vec3 Transform::TransformDirection(vec3 local) const {
+    return rotation() * local;
+}
+vec3 Transform::InverseTransformDirection(vec3 world) const {
+    return glm::inverse(rotation()) * world;
+}
+
+void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
+    if (newParent == parent_) return;
+    if (newParent && newParent->IsChildOf(*this)) return;  // would make a loop
+    bool wasActive = owner_.activeInHierarchy();
+    vec3 worldPos = position();
+    quat worldRot = rotation();
+    vec3 worldScale = lossyScale();
+    if (parent_) {
+        auto& sib = parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    }
+    parent_ = newParent;
+    Changed();
+    if (parent_) parent_->children_.push_back(this);
+    if (keepWorldPose) {
+        SetPosition(worldPos);
+        SetRotation(worldRot);
+        vec3 ps = parent_ ? parent_->lossyScale() : vec3(1);
+        SetLocalScale(worldScale / glm::max(glm::abs(ps), vec3(1e-6f)) * glm::sign(ps));
+    }
+    ++poseVersion_;
+    owner_.OnParentChanged(wasActive);
+}
+
+int Transform::GetSiblingIndex() const {
+    if (!parent_) return owner_.RootIndex();
+    auto& sib = parent_->children_;
+    return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
+}
+void Transform::SetSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    index = std::clamp(index, 0, static_cast<int>(sib.size()));
+    sib.insert(sib.begin() + index, this);
+}
+void Transform::SetAsLastSibling() {
+    if (parent_) SetSiblingIndex(static_cast<int>(parent_->children_.size()));
+}
+
+Transform* Transform::Find(std::string_view childName) const {
+    for (Transform* c : children_)
+        if (c->gameObject().name == childName) return c;
+    return nullptr;
+}
+bool Transform::IsChildOf(const Transform& ancestor) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == &ancestor) return true;
+    return false;
+}
+Transform& Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return *t;
+}
+
+}  // namespace camp

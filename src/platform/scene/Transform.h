@@ -1,0 +1,105 @@
+// Where a scene object sits: local pose against its parent, world pose on demand, ordered children.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/math/Math.h"
+
+namespace camp {
+
+class GameObject;
+class MeshIndex;
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject& gameObject() const { return owner_; }
+
+    // Local pose, relative to the parent.
+    vec3 localPosition() const { return localPosition_; }
+    quat localRotation() const { return localRotation_; }
+    vec3 localScale() const { return localScale_; }
+    vec3 localEulerAngles() const;
+    void SetLocalPosition(vec3 p);
+    void SetLocalRotation(quat q);
+    void SetLocalScale(vec3 s);
+    void SetLocalEulerAngles(vec3 degrees);
+
+    // World pose.
+    vec3 position() const;
+    quat rotation() const;
+    vec3 eulerAngles() const;
+    vec3 lossyScale() const;
+    void SetPosition(vec3 p);
+    void SetRotation(quat q);
+    void SetEulerAngles(vec3 degrees);
+    void SetPositionAndRotation(vec3 p, quat q);
+    glm::mat4 localToWorldMatrix() const;
+    glm::mat4 worldToLocalMatrix() const;
+
+    vec3 forward() const { return rotation() * math::Forward; }
+    vec3 right() const { return rotation() * math::Right; }
+    vec3 up() const { return rotation() * math::Up; }
+    // Turns so that forward points along `direction` (world up kept up); a zero direction changes nothing.
+    void SetForward(vec3 direction);
+    void LookAt(vec3 worldTarget, vec3 worldUp = math::Up);
+
+    vec3 TransformPoint(vec3 local) const;
+    vec3 InverseTransformPoint(vec3 world) const;
+    vec3 TransformDirection(vec3 local) const;         // rotation only
+    vec3 InverseTransformDirection(vec3 world) const;  // rotation only
+
+    // Hierarchy. The first child is drawn beneath its siblings.
+    Transform* parent() const { return parent_; }
+    // keepWorldPose: the object stays where it is in the world; otherwise its local pose is kept.
+    void SetParent(Transform* newParent, bool keepWorldPose = true);
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform* GetChild(int i) const { return children_.at(i); }
+    const std::vector<Transform*>& children() const { return children_; }
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+    Transform* Find(std::string_view childName) const;  // a direct child by name
+    bool IsChildOf(const Transform& ancestor) const;    // true for itself too
+    Transform& root();
+
+    // Bumps whenever this transform's own local pose changes.
+    unsigned poseVersion() const { return poseVersion_; }
+    // Changes whenever the world pose may have changed: this transform or one above it moved, scaled
+    // or re-parented since the last read. Physics uses it to spot code moves without walking the chain.
+    std::uint32_t worldVersion() const {
+        Refresh();
+        return worldVersion_;
+    }
+
+private:
+    GameObject& owner_;
+    vec3 localPosition_{0, 0, 0};
+    quat localRotation_{1, 0, 0, 0};
+    vec3 localScale_{1, 1, 1};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    unsigned poseVersion_ = 0;
+
+    // The world pose, kept from the last read until this transform or one above it changes. A stale
+    // transform has only stale transforms below it, so marking stops where the marks already are.
+    void Changed();
+    void Refresh() const;
+    mutable glm::mat4 world_{1};
+    mutable quat worldRotation_{1, 0, 0, 0};
+    mutable vec3 worldScale_{1, 1, 1};
+    mutable bool worldValid_ = false;
+    mutable std::uint32_t worldVersion_ = 1;
+    // Mesh renderers of this object in the scene's mesh index, which hears of each change that makes the
+    // world pose stale.
+    std::uint16_t drawn_ = 0;
+    friend class MeshIndex;
+};
+
+}  // namespace camp

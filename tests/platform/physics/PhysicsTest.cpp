@@ -1,0 +1,494 @@
+// Physics: trigger reports to both sides, ray casts against layers and lengths, bodies against static
+// walls, colliders that follow code moves, velocity changes in the body's own frame, disabled colliders.
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsLayers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/scene/Fields.h"
+
+namespace camp {
+namespace {
+
+std::vector<std::string> gEvents;
+
+// Writes "object enter/stay/exit other" for every trigger report it hears.
+class TriggerLog : public Component {
+private:
+    void Log(const char* what, Collider& other) {
+        gEvents.push_back(gameObject().name + " " + what + " " + other.gameObject().name);
+    }
+    void OnTriggerEnter(Collider& other) override { Log("enter", other); }
+    void OnTriggerStay(Collider& other) override { Log("stay", other); }
+    void OnTriggerExit(Collider& other) override { Log("exit", other); }
+};
+
+// Drives its body the way the survivor's movement does: a velocity written every physics step.
+class Walker : public Component {
+public:
+    vec3 speed{0, 0, 0};
+
+private:
+    void OnPhysicsStep() override {
+        auto* body = gameObject().GetComponent<PhysicsBody>();
+        body->SetVelocity({speed.x, body->velocity().y, speed.z});
+    }
+};
+
+class PhysicsTest : public ::testing::Test {
+protected:
+    PhysicsTest() {
+        gEvents.clear();
+        engine.time().fixedDeltaTime = 0.02f;
+        engine.fixedFrameTime = 0.02f;  // one physics step per frame
+        engine.AddModule(&physics);
+    }
+    void StepPhysics(int steps) { engine.RunFrames(steps); }
+
+    GameObject* Object(const char* name, vec3 position, int layer = 0, Transform* parent = nullptr) {
+        GameObject* o = engine.scene().CreateObject(name, parent);
+        o->transform.SetLocalPosition(position);
+        o->SetLayer(layer);
+        return o;
+    }
+    BoxCollider* Box(const char* name, vec3 position, vec3 size, int layer = 0) {
+        auto* box = Object(name, position, layer)->AddComponent<BoxCollider>();
+        box->size = size;
+        return box;
+    }
+    PhysicsBody* Body(GameObject* o, bool kinematic = false, bool gravity = true) {
+        auto* body = o->AddComponent<PhysicsBody>();
+        body->isKinematic = kinematic;
+        body->useGravity = gravity;
+        return body;
+    }
+    std::vector<std::string> TakeEvents() { return std::exchange(gEvents, {}); }
+
+    Engine engine{CAMP_FIXTURES_DIR "/levels"};
+    PhysicsModule physics;
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(PhysicsTest, TriggerTellsBothObjectsEnterOnceStayEveryStepAndExitOnce) {
+    BoxCollider* zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
+    zone->isTrigger = true;
+    zone->gameObject().AddComponent<TriggerLog>();
+    // Scenery inside the zone is never reported: neither side has a body.
+    Box("Rock", {0.5f, 0, 0}, {1, 1, 1})->gameObject().AddComponent<TriggerLog>();
+
+    GameObject* mover = Object("Mover", {-4, 0, 0});
+    Body(mover, /*kinematic=*/true);
+    mover->AddComponent<SphereCollider>();
+    mover->AddComponent<TriggerLog>();
+
+    StepPhysics(2);
+    EXPECT_EQ(TakeEvents(), Events{});
+
+    mover->transform.SetPosition({0, 0.5f, 0});  // moved by code; the world follows
+    StepPhysics(1);
+    EXPECT_EQ(TakeEvents(),
+              (Events{"Zone enter Mover", "Mover enter Zone", "Zone stay Mover", "Mover stay Zone"}));
+    StepPhysics(2);
+    EXPECT_EQ(TakeEvents(),
+              (Events{"Zone stay Mover", "Mover stay Zone", "Zone stay Mover", "Mover stay Zone"}));
+
+    mover->transform.SetPosition({1.4f, 0, 0});  // only its edge still inside
+    StepPhysics(1);
+    EXPECT_EQ(TakeEvents(), (Events{"Zone stay Mover", "Mover stay Zone"}));
+
+    mover->transform.SetPosition({4, 0, 0});
+    StepPhysics(1);
+    EXPECT_EQ(TakeEvents(), (Events{"Zone exit Mover", "Mover exit Zone"}));
+    StepPhysics(2);
+    EXPECT_EQ(TakeEvents(), Events{});
+}
+
+// A trigger carried by a walking body senses where the body is after the step, not a step behind.
+TEST_F(PhysicsTest, ATriggerRidingOnAWalkingBodyFollowsItWithinTheStep) {
+    Box("Ground", {0, -0.5f, 0}, {40, 1, 40});
+    Box("Post", {3, 1, 0}, {0.2f, 2, 0.2f})->gameObject().AddComponent<TriggerLog>();
+    GameObject* walker = Object("Walker", {0, 0, 0});
+    PhysicsBody* body = Body(walker);
+    body->freezeRotationX = body->freezeRotationY = body->freezeRotationZ = true;
+    walker->AddComponent<CapsuleCollider>()->center = {0, 1, 0};
+    walker->AddComponent<Walker>()->speed = {10, 0, 0};  // 0.2 m a step
+    GameObject* reach = Object("Reach", {0, 1, 0}, 0, &walker->transform);
+    auto* sense = reach->AddComponent<SphereCollider>();
+    sense->isTrigger = true;
+    sense->radius = 1;
+    reach->AddComponent<TriggerLog>();
+
+    float enteredAt = -1;
+    for (int step = 0; step < 40 && enteredAt < 0; ++step) {
+        StepPhysics(1);
+        for (const std::string& e : TakeEvents())
+            if (e == "Reach enter Post") enteredAt = walker->transform.position().x;
+    }
+    // The sphere meets the post's face at x = 2.9 when the walker stands at 1.9; a step behind would
+    // only tell at 2.1 or later.
+    EXPECT_GT(enteredAt, 1.6f);
+    EXPECT_LT(enteredAt, 2.1f);
+}
+
+TEST_F(PhysicsTest, OverlapEndsWithOneExitWhenEitherSideStops) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject& zone, GameObject& mover)> stop;
+        // Only running components hear. Destruction waits for the frame's end, so that frame's step
+        // still overlaps; the exit comes as the collider is deleted.
+        Events heard;
+    };
+    const Case cases[] = {
+        {"mover's collider disabled",
+         [](GameObject&, GameObject& m) { m.GetComponent<Collider>()->SetEnabled(false); },
+         {"Zone exit Mover", "Mover exit Zone"}},
+        {"mover deactivated", [](GameObject&, GameObject& m) { m.SetActive(false); }, {"Zone exit Mover"}},
+        {"mover destroyed",
+         [](GameObject&, GameObject& m) { m.scene().Destroy(&m); },
+         {"Zone stay Mover", "Zone exit Mover"}},
+        {"zone's trigger disabled",
+         [](GameObject& z, GameObject&) { z.GetComponent<Collider>()->SetEnabled(false); },
+         {"Zone exit Mover", "Mover exit Zone"}},
+        {"zone destroyed",
+         [](GameObject& z, GameObject&) { z.scene().Destroy(&z); },
+         {"Mover stay Zone", "Mover exit Zone"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxCollider* zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
+        zone->isTrigger = true;
+        zone->gameObject().AddComponent<TriggerLog>();
+        GameObject* mover = Object("Mover", {0, 0, 0});
+        Body(mover, false, /*gravity=*/false);
+        mover->AddComponent<CapsuleCollider>();
+        mover->AddComponent<TriggerLog>();
+        StepPhysics(1);
+        TakeEvents();
+
+        Ref<GameObject> zoneObject = &zone->gameObject(), moverObject = mover;
+        c.stop(zone->gameObject(), *mover);
+        StepPhysics(3);
+        EXPECT_EQ(TakeEvents(), c.heard);
+        for (Ref<GameObject> o : {zoneObject, moverObject})
+            if (o) engine.scene().Destroy(o.Get());
+        StepPhysics(1);
+        TakeEvents();
+    }
+}
+
+TEST_F(PhysicsTest, RayHitsTheNearestColliderOnItsMaskWithinItsLength) {
+    constexpr std::uint32_t kZombies = 1u << 8;
+    Box("Zombie", {0, 0, 5}, {1, 1, 1}, 8);
+    Box("Wall", {0, 0, 10}, {1, 1, 1}, 0);
+    Box("Zone", {0, 0, 2}, {1, 1, 1}, 8)->isTrigger = true;   // rays pass triggers
+    Box("Dead", {0, 0, 3}, {1, 1, 1}, 8)->SetEnabled(false);  // and disabled colliders
+    GameObject* arms = Object("Arms", {0, 0, 7});             // a body: its child is a part of it
+    PhysicsBody* armsBody = Body(arms, /*kinematic=*/true);
+    Object("Hand", {0, 3, 0}, 8, &arms->transform)->AddComponent<SphereCollider>();
+
+    struct Case {
+        const char* name;
+        vec3 origin, direction;
+        float maxDistance;
+        std::uint32_t mask;
+        const char* hitName;  // null: no hit
+        float distance;
+    };
+    const Case cases[] = {
+        {"all layers, unlimited", {0, 0, 0}, {0, 0, 1}, Unlimited, AllLayers, "Zombie", 4.5f},
+        {"unnormalised direction", {0, 0, 0}, {0, 0, 10}, Unlimited, AllLayers, "Zombie", 4.5f},
+        {"mask skips the zombie", {0, 0, 0}, {0, 0, 1}, Unlimited, 1u << 0, "Wall", 9.5f},
+        {"too short", {0, 0, 0}, {0, 0, 1}, 4.4f, kZombies, nullptr, 0},
+        {"just long enough", {0, 0, 0}, {0, 0, 1}, 4.6f, kZombies, "Zombie", 4.5f},
+        {"layer with nothing on it", {0, 0, 0}, {0, 0, 1}, Unlimited, 1u << 3, nullptr, 0},
+        {"starts inside the zombie", {0, 0, 5}, {0, 0, 1}, Unlimited, AllLayers, "Wall", 4.5f},
+        {"pointing away", {0, 0, 0}, {0, 0, -1}, Unlimited, AllLayers, nullptr, 0},
+        {"zero direction", {0, 0, 0}, {0, 0, 0}, Unlimited, AllLayers, nullptr, 0},
+        {"a body's child collider", {0, 10, 7}, {0, -1, 0}, Unlimited, kZombies, "Hand", 6.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaycastHit hit;
+        bool any = Physics::Raycast(c.origin, c.direction, hit, c.maxDistance, c.mask);
+        ASSERT_EQ(any, c.hitName != nullptr);
+        if (!any) continue;
+        EXPECT_EQ(hit.gameObject->name, c.hitName);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        vec3 dir = glm::normalize(c.direction);
+        vec3 expected = c.origin + dir * c.distance;
+        EXPECT_NEAR(glm::distance(hit.point, expected), 0, 1e-3f);
+        EXPECT_NEAR(glm::dot(hit.normal, -dir), 1, 1e-3f);
+        EXPECT_EQ(hit.body, std::string(c.hitName) == "Hand" ? armsBody : nullptr);
+    }
+
+    auto all = Physics::RaycastAll({0, 0, 0}, {0, 0, 1});
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].gameObject->name, "Zombie");
+    EXPECT_EQ(all[1].gameObject->name, "Wall");
+}
+
+TEST_F(PhysicsTest, RaysSeeCollidersWhereCodeMovedThemAndAsTheyAreSwitched) {
+    BoxCollider* zombie = Box("Zombie", {0, 0, 5}, {1, 1, 1}, 8);
+    GameObject* child = Object("Child", {0, 0, 0}, 8, &zombie->transform());
+    child->AddComponent<SphereCollider>()->center = {0, 0, 2};
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+
+    zombie->transform().SetPosition({3, 0, 0});  // no step in between: the parent and its child moved
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, hit));
+    EXPECT_EQ(hit.collider, zombie);
+    EXPECT_NEAR(hit.distance, 2.5f, 1e-3f);
+    ASSERT_TRUE(Physics::Raycast({3, 0, -3}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider, zombie);
+    ASSERT_TRUE(Physics::Raycast({3, 3, 2}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.gameObject, child);
+    EXPECT_NEAR(hit.distance, 2.5f, 1e-3f);
+
+    // A dying zombie: collider off, layer 0; back alive: collider on, layer 8.
+    zombie->SetEnabled(false);
+    zombie->gameObject().SetLayer(0);
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, Unlimited, 1u << 8));
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {1, 0, 0}));
+    zombie->SetEnabled(true);
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, Unlimited, 1u << 8));
+    zombie->gameObject().SetLayer(8);
+    EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, Unlimited, 1u << 8));
+
+    zombie->transform().SetLocalScale({4, 1, 1});  // sizes follow the scale
+    ASSERT_TRUE(Physics::Raycast({-3, 0, 0}, {1, 0, 0}, hit));
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, WalkingBodyStopsAtAStaticOrKinematicWallUnlessTheWallIsDisabled) {
+    struct Case {
+        const char* name;
+        bool wallOn, kinematic;  // a kinematic wall is a door's plank: a body that only code moves
+    };
+    for (Case c : {Case{"static wall", true, false}, Case{"kinematic wall", true, true},
+                   Case{"wall off", false, false}}) {
+        SCOPED_TRACE(c.name);
+        const bool wallOn = c.wallOn;
+        GameObject* level = Object("Level", {0, 0, 0});
+        GameObject* ground = Object("Ground", {0, -0.5f, 0}, 0, &level->transform);
+        ground->AddComponent<BoxCollider>()->size = {40, 1, 40};
+        GameObject* wall = Object("Wall", {3, 1, 0}, 0, &level->transform);
+        if (c.kinematic) Body(wall, /*kinematic=*/true);
+        wall->AddComponent<BoxCollider>()->size = {1, 4, 10};
+        wall->GetComponent<BoxCollider>()->SetEnabled(wallOn);
+
+        GameObject* survivor = Object("Survivor", {0, 0, 0}, 0, nullptr);
+        PhysicsBody* body = Body(survivor);
+        body->freezeRotationX = body->freezeRotationY = body->freezeRotationZ = true;
+        survivor->AddComponent<CapsuleCollider>()->center = {0, 1, 0};
+        survivor->AddComponent<Walker>()->speed = {4, 0, 0};
+
+        engine.RunFor(1.5);
+        vec3 p = survivor->transform.position();
+        if (wallOn) {
+            EXPECT_NEAR(p.x, 2.0f, 0.05f);  // the capsule's side against the wall's face at x = 2.5
+        } else {
+            EXPECT_NEAR(p.x, 6.0f, 0.1f);
+        }
+        EXPECT_NEAR(p.y, 0, 0.05f);  // standing on the ground
+        EXPECT_TRUE(math::NearlyEqual(survivor->transform.rotation(), quat(1, 0, 0, 0)));
+        EXPECT_NEAR(body->velocity().y, 0, 0.05f);
+
+        survivor->transform.SetPosition({-5, 0, 0});  // placed by code: the body goes along, still walking
+        StepPhysics(1);
+        EXPECT_NEAR(survivor->transform.position().x, -5 + 4 * 0.02f, 0.01f);
+        engine.scene().Destroy(level);
+        engine.scene().Destroy(survivor);
+        StepPhysics(1);
+    }
+}
+
+TEST_F(PhysicsTest, GravityPullsOnlyDynamicBodiesThatUseIt) {
+    struct Case {
+        const char* name;
+        bool kinematic, gravity;
+        float fallenAfterOneSecond;
+    };
+    // One explicit Euler step after another: v = g t, and y sums v over the steps.
+    const float g = 9.81f, fallen = g * 0.02f * 0.02f * (50 * 51 / 2);
+    const Case cases[] = {
+        {"dynamic", false, true, fallen},
+        {"no gravity", false, false, 0},
+        {"kinematic", true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* o = Object("Ball", {0, 100, 0});
+        PhysicsBody* body = Body(o, c.kinematic, c.gravity);
+        o->AddComponent<SphereCollider>();
+        StepPhysics(50);
+        EXPECT_NEAR(100 - o->transform.position().y, c.fallenAfterOneSecond, 1e-2f);
+        EXPECT_NEAR(body->velocity().y, c.fallenAfterOneSecond > 0 ? -g : 0, 1e-3f);
+        engine.scene().Destroy(o);
+        StepPhysics(1);
+    }
+}
+
+// A body that may sleep stops costing anything once it lies still: it no longer notices its floor going.
+// A velocity, a force or a move by code wakes it; a body that may not sleep always falls.
+TEST_F(PhysicsTest, ABodyThatMaySleepRestsUntilGivenAVelocityAForceOrAMove) {
+    struct Case {
+        const char* name;
+        bool canSleep;
+        std::function<void(PhysicsBody&)> wake;  // null: the floor is taken away instead
+        bool movesAfter;
+    };
+    const Case cases[] = {
+        {"awake body, floor taken away", false, nullptr, true},
+        {"sleeping body, floor taken away", true, nullptr, false},
+        {"sleeping body given a velocity", true, [](PhysicsBody& b) { b.SetVelocity({1, 0, 0}); }, true},
+        {"sleeping body given a force", true,
+         [](PhysicsBody& b) { b.AddForce({0, 5, 0}, ForceMode::VelocityChange); }, true},
+        {"sleeping body moved by code", true, [](PhysicsBody& b) { b.MovePosition({0, 3, 0}); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxCollider* floor = Box("Floor", {0, -0.5f, 0}, {10, 1, 10});
+        GameObject* shell = Object("Shell", {0, 0.5f, 0});
+        PhysicsBody* body = Body(shell);
+        body->canSleep = c.canSleep;
+        shell->AddComponent<SphereCollider>()->radius = 0.05f;
+        StepPhysics(100);  // two seconds: landed and still
+        EXPECT_NEAR(shell->transform.position().y, 0.05f, 0.02f);
+        vec3 rest = shell->transform.position();
+        if (c.wake) {
+            c.wake(*body);
+            StepPhysics(1);  // the wake-up step itself: a move by code lands on it
+            rest = shell->transform.position();
+        }
+        floor->SetEnabled(false);
+        StepPhysics(10);
+        EXPECT_EQ(glm::distance(shell->transform.position(), rest) > 0.01f, c.movesAfter);
+        engine.scene().Destroy(&floor->gameObject());
+        engine.scene().Destroy(shell);
+        StepPhysics(1);
+    }
+}
+
+TEST_F(PhysicsTest, RollingFrictionStopsABallThatWouldRollOn) {
+    for (float rolling : {0.0f, 0.1f}) {
+        SCOPED_TRACE(rolling);
+        BoxCollider* floor = Box("Floor", {0, -0.5f, 0}, {200, 1, 200});
+        GameObject* ball = Object("Ball", {0, 0.05f, 0});
+        PhysicsBody* body = Body(ball);
+        body->rollingFriction = rolling;
+        ball->AddComponent<SphereCollider>()->radius = 0.05f;
+        body->SetVelocity({2, 0, 0});
+        StepPhysics(150);  // three seconds
+        float speed = glm::length(body->velocity());
+        if (rolling > 0) {
+            EXPECT_LT(speed, 0.05f);
+            EXPECT_LT(ball->transform.position().x, 3.0f);
+        } else {
+            EXPECT_GT(speed, 0.5f);  // rolls on, as Bullet does without it
+        }
+        engine.scene().Destroy(&floor->gameObject());
+        engine.scene().Destroy(ball);
+        StepPhysics(1);
+    }
+}
+
+TEST_F(PhysicsTest, VelocityChangeInTheBodysOwnFrameIgnoresMass) {
+    for (float mass : {0.2f, 1.0f, 50.0f}) {
+        SCOPED_TRACE(mass);
+        GameObject* shell = Object("Shell", {0, 0, 0});
+        shell->transform.SetEulerAngles({0, 90, 0});  // its forward is world +x, its right world -z
+        PhysicsBody* body = Body(shell, false, /*gravity=*/false);
+        body->mass = mass;
+        shell->AddComponent<BoxCollider>()->size = {0.1f, 0.1f, 0.3f};
+        StepPhysics(1);
+
+        body->AddRelativeForce({1, 0, 2}, ForceMode::VelocityChange);
+        EXPECT_NEAR(glm::distance(body->velocity(), vec3(2, 0, -1)), 0, 1e-5f);
+        StepPhysics(10);
+        EXPECT_NEAR(glm::distance(shell->transform.position(), vec3(0.4f, 0, -0.2f)), 0, 1e-4f);
+        engine.scene().Destroy(shell);
+        StepPhysics(1);
+    }
+}
+
+// The level's matrix: a body on a layer listed with the wall's walks through it; the wall still stops a
+// body on another layer; once the matrix leaves with its scene, every layer collides again.
+TEST_F(PhysicsTest, LevelLayerMatrixLetsListedLayersPassThroughUntilItLeaves) {
+    struct NoRefs : JsonReadContext {
+        GameObject* ResolveObject(const std::string& id) override { throw FieldError("unknown " + id); }
+        GameObject* ResolveTemplate(const std::string& n) override { throw FieldError("unknown " + n); }
+        Json LoadDataFile(const std::string& n) override { throw FieldError("unknown " + n); }
+    } ctx;
+    RegisterPhysicsComponents();
+    const ComponentType* type = ComponentType::Find("PhysicsLayers");
+    ASSERT_NE(type, nullptr);
+    GameObject* settings = Object("Physics Layers", {0, 0, 0});
+    settings->SetActive(false);
+    auto* layers = static_cast<PhysicsLayers*>(settings->AddComponent(*type));
+    type->readFields(*layers, Json::parse(R"({"ignoredCollisions": [[8, 8], [3, 9]]})"), ctx);
+    EXPECT_EQ(layers->ignoredCollisions, (std::vector<LayerPair>{{8, 8}, {3, 9}}));
+    for (const char* bad : {R"([[8]])", R"([[8, 32]])", R"([[-1, 0]])", R"([[8.5, 8]])", R"(["8, 8"])"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(
+            type->readFields(*layers, Json::parse(std::string(R"({"ignoredCollisions": )") + bad + "}"), ctx),
+            FieldError);
+    }
+    settings->SetActive(true);
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(9, 3));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(8, 0));
+
+    Box("Ground", {0, -0.5f, 0}, {40, 1, 40});
+    Box("Wall", {3, 1, 0}, {1, 4, 10}, 8);
+    auto walker = [&](const char* name, int layer, float lane) {
+        GameObject* o = Object(name, {0, 0, lane}, layer);
+        PhysicsBody* body = Body(o);
+        body->freezeRotationX = body->freezeRotationY = body->freezeRotationZ = true;
+        o->AddComponent<CapsuleCollider>()->center = {0, 1, 0};
+        o->AddComponent<Walker>()->speed = {4, 0, 0};
+        return o;
+    };
+    GameObject* zombie = walker("Zombie", 8, -2);
+    GameObject* survivor = walker("Survivor", 1, 2);
+    engine.RunFor(1.5);
+    EXPECT_NEAR(zombie->transform.position().x, 6.0f, 0.1f);
+    EXPECT_NEAR(survivor->transform.position().x, 2.0f, 0.05f);
+
+    engine.scene().Destroy(settings);
+    StepPhysics(1);
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(8, 8));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(3, 9));
+}
+
+TEST_F(PhysicsTest, LevelFilesNameEveryPhysicsComponentAndItsFields) {
+    struct NoRefs : JsonReadContext {
+        GameObject* ResolveObject(const std::string& id) override { throw FieldError("unknown " + id); }
+        GameObject* ResolveTemplate(const std::string& n) override { throw FieldError("unknown " + n); }
+        Json LoadDataFile(const std::string& n) override { throw FieldError("unknown " + n); }
+    } ctx;
+    RegisterPhysicsComponents();
+    const ComponentType* type = ComponentType::Find("CapsuleCollider");
+    ASSERT_NE(type, nullptr);
+    GameObject* o = Object("Survivor", {0, 0, 0});
+    auto* capsule = static_cast<CapsuleCollider*>(o->AddComponent(*type));
+    type->readFields(*capsule, Json::parse(R"({"center": [0, 1, 0], "isTrigger": true, "radius": 0.3,
+                                              "height": 1.8, "direction": 2})"),
+                     ctx);
+    EXPECT_EQ(capsule->center, vec3(0, 1, 0));
+    EXPECT_TRUE(capsule->isTrigger);
+    EXPECT_FLOAT_EQ(capsule->radius, 0.3f);
+    EXPECT_FLOAT_EQ(capsule->height, 1.8f);
+    EXPECT_EQ(capsule->direction, 2);
+    EXPECT_THROW(type->readFields(*capsule, Json::parse(R"({"radious": 1})"), ctx), FieldError);
+    for (const char* name : {"PhysicsBody", "BoxCollider", "SphereCollider"})
+        EXPECT_NE(ComponentType::Find(name), nullptr) << name;
+}
+
+}  // namespace
+}  // namespace camp

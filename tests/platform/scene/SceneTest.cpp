@@ -1,0 +1,509 @@
+// Scene objects: the lifecycle order inside a frame, activation, find by tag, component lookup and
+// transforms.
+#include "platform/scene/Engine.h"
+#include "platform/scene/Fields.h"
+#include "platform/scene/Scene.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace camp {
+namespace {
+
+std::vector<std::string> gLog;
+
+// Writes every hook it receives into gLog as "name:Hook".
+class Probe : public Component {
+public:
+    bool destroyOwnObjectOnFrame = false;
+    float invokeDelay = 0.01f;
+
+    Routine Steps() {
+        Log("routine 1");
+        co_await Wait::NextFrame();
+        Log("routine 2");
+    }
+
+private:
+    void Log(const std::string& what) { gLog.push_back(gameObject().name + ":" + what); }
+    void OnCreate() override { Log("OnCreate"); }
+    void OnEnable() override { Log("OnEnable"); }
+    void OnDisable() override { Log("OnDisable"); }
+    void OnStart() override {
+        Log("OnStart");
+        StartRoutine(Steps());
+        Invoke([this] { Log("delayed"); }, invokeDelay);
+    }
+    void OnPhysicsStep() override { Log("OnPhysicsStep"); }
+    void OnFrame() override {
+        Log("OnFrame");
+        if (destroyOwnObjectOnFrame) gameObject().scene().Destroy(&gameObject());
+    }
+    void OnLateFrame() override { Log("OnLateFrame"); }
+    void OnGui() override { Log("OnGui"); }
+    void OnDestroy() override { Log("OnDestroy"); }
+};
+
+// A component that only says when it is made and switched, for activation tests.
+class Switch : public Component {
+private:
+    void OnCreate() override { gLog.push_back(gameObject().name + ":OnCreate"); }
+    void OnEnable() override { gLog.push_back(gameObject().name + ":OnEnable"); }
+    void OnDisable() override { gLog.push_back(gameObject().name + ":OnDisable"); }
+    void OnStart() override { gLog.push_back(gameObject().name + ":OnStart"); }
+};
+
+class Marker : public Component {};
+
+using Log = std::vector<std::string>;
+
+class SceneTest : public ::testing::Test {
+protected:
+    SceneTest() {
+        gLog.clear();
+        engine.time().fixedDeltaTime = 0.02f;
+    }
+    Scene& scene() { return engine.scene(); }
+    Engine engine{CAMP_FIXTURES_DIR "/levels"};
+};
+
+TEST_F(SceneTest, HooksRunInFrameOrderAndDestructionWaitsForTheFrameEnd) {
+    GameObject* a = scene().CreateObject("A");
+    a->AddComponent<Probe>();
+    GameObject* b = scene().CreateObject("B");
+    Probe* pb = b->AddComponent<Probe>();
+    EXPECT_EQ(gLog, (Log{"A:OnCreate", "A:OnEnable", "B:OnCreate", "B:OnEnable"}));
+
+    gLog.clear();
+    engine.Frame(0.02f);  // one physics step
+    EXPECT_EQ(gLog, (Log{"A:OnStart", "A:routine 1", "B:OnStart", "B:routine 1", "A:OnPhysicsStep",
+                         "B:OnPhysicsStep", "A:OnFrame", "B:OnFrame", "A:OnLateFrame", "B:OnLateFrame",
+                         "A:OnGui", "B:OnGui"}));
+
+    gLog.clear();
+    pb->destroyOwnObjectOnFrame = true;
+    Ref<GameObject> bRef = b;
+    engine.Frame(0.02f);
+    EXPECT_EQ(gLog, (Log{"A:OnPhysicsStep", "B:OnPhysicsStep", "A:OnFrame", "B:OnFrame", "A:routine 2",
+                         "A:delayed", "A:OnLateFrame", "A:OnGui", "B:OnDisable", "B:OnDestroy"}));
+    EXPECT_FALSE(bRef);
+}
+
+TEST_F(SceneTest, PhysicsStepsComeFromAnAccumulatorOfGameTime) {
+    struct Case {
+        float timeScale;
+        std::vector<float> frames;
+        int steps;
+    };
+    const Case cases[] = {
+        {1, {0.05f}, 2},                // 0.01 left over
+        {1, {0.05f, 0.05f}, 5},         // the left-over adds up
+        {1, {0.01f, 0.01f, 0.01f}, 1},  // short frames share a step
+        {0.5f, {0.04f, 0.04f}, 2},
+        {0, {0.5f, 0.5f}, 0},  // no game time, no physics
+        {1, {1.0f}, 8},        // a stall is capped, its backlog dropped
+    };
+    class StepCounter : public Component {
+    public:
+        int steps = 0;
+        float stepDelta = 0;
+
+    private:
+        void OnPhysicsStep() override {
+            ++steps;
+            stepDelta = Time::deltaTime();
+        }
+    };
+    for (const Case& c : cases) {
+        Engine e(CAMP_FIXTURES_DIR "/levels");
+        e.time().timeScale = c.timeScale;
+        auto* counter = e.scene().CreateObject("c")->AddComponent<StepCounter>();
+        e.Frame(0);  // OnStart
+        for (float dt : c.frames) e.Frame(dt);
+        EXPECT_EQ(counter->steps, c.steps) << "scale " << c.timeScale << ", " << c.frames.size() << " frames";
+        if (c.steps > 0) {
+            EXPECT_FLOAT_EQ(counter->stepDelta, 0.02f);
+        }
+    }
+}
+
+TEST_F(SceneTest, DeactivationDisablesTheTreeAndEndsRoutinesForGood) {
+    GameObject* parent = scene().CreateObject("P");
+    Probe* probe = parent->AddComponent<Probe>();
+    probe->invokeDelay = 0.03f;  // due in the third frame
+    GameObject* child = scene().CreateObject("C", &parent->transform);
+    child->AddComponent<Switch>();
+    engine.Frame(0.02f);  // OnStart: the probe's routine waits for the next frame
+
+    gLog.clear();
+    parent->SetActive(false);
+    EXPECT_EQ(gLog, (Log{"P:OnDisable", "C:OnDisable"}));
+    EXPECT_FALSE(probe->isActiveAndEnabled());
+    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_TRUE(child->activeSelf());
+
+    gLog.clear();
+    engine.Frame(0.02f);
+    parent->SetActive(true);
+    engine.Frame(0.02f);
+    engine.Frame(0.02f);
+    // No "routine 2": the routine ended for good; OnStart does not run twice.
+    EXPECT_EQ(gLog,
+              (Log{"P:OnEnable", "C:OnEnable", "P:OnPhysicsStep", "P:OnFrame", "P:delayed", "P:OnLateFrame",
+                   "P:OnGui", "P:OnPhysicsStep", "P:OnFrame", "P:OnLateFrame", "P:OnGui"}));
+}
+
+TEST_F(SceneTest, InactiveObjectsAreCreatedOnTheirFirstActivation) {
+    GameObject* parent = scene().CreateObject("P");
+    parent->SetActive(false);
+    parent->AddComponent<Switch>();
+    GameObject* child = scene().CreateObject("C", &parent->transform);
+    child->AddComponent<Switch>();
+    GameObject* off = scene().CreateObject("Off", &parent->transform);
+    off->SetActive(false);
+    off->AddComponent<Switch>();
+    GameObject* idle = scene().CreateObject("Idle");
+    idle->AddComponent<Switch>()->SetEnabled(false);
+    EXPECT_EQ(gLog, (Log{"Idle:OnCreate", "Idle:OnEnable", "Idle:OnDisable"}));
+
+    gLog.clear();
+    engine.Frame(0.02f);
+    parent->SetActive(true);
+    EXPECT_EQ(gLog, (Log{"P:OnCreate", "P:OnEnable", "C:OnCreate", "C:OnEnable"}));
+
+    gLog.clear();
+    engine.Frame(0.02f);
+    idle->GetComponent<Switch>()->SetEnabled(true);
+    engine.Frame(0.02f);
+    EXPECT_EQ(gLog, (Log{"P:OnStart", "C:OnStart", "Idle:OnEnable", "Idle:OnStart"}));
+}
+
+TEST_F(SceneTest, FindByTagListsActiveObjectsInCreationOrder) {
+    GameObject* first = scene().CreateObject("first");
+    GameObject* holder = scene().CreateObject("holder");
+    GameObject* second = scene().CreateObject("second");
+    GameObject* hidden = scene().CreateObject("hidden");
+    GameObject* underOff = scene().CreateObject("underOff");
+    GameObject* off = scene().CreateObject("off");
+    GameObject* third = scene().CreateObject("third");
+    GameObject* gone = scene().CreateObject("gone");
+    for (GameObject* o : {first, second, hidden, underOff, third, gone}) o->SetTag("Zombie");
+    first->transform.SetParent(&third->transform);  // tree order is not creation order
+    second->transform.SetParent(&holder->transform);
+    hidden->SetActive(false);
+    underOff->transform.SetParent(&off->transform);
+    off->SetActive(false);
+    scene().Destroy(gone);
+
+    EXPECT_EQ(scene().FindGameObjectsWithTag("Zombie"), (std::vector<GameObject*>{first, second, third}));
+    EXPECT_EQ(scene().FindWithTag("Zombie"), first);
+    EXPECT_EQ(scene().FindWithTag("Nobody"), nullptr);
+    EXPECT_TRUE(scene().FindGameObjectsWithTag("Nobody").empty());
+    EXPECT_EQ(scene().Find("third"), third);
+    EXPECT_EQ(scene().Find("hidden"), nullptr);
+}
+
+// The tag lists are kept as objects are made, copied, re-tagged and deleted; the answer keeps creation
+// order whatever happened in between, since the nearest-target searches break ties by it.
+// What is destroyed in any order is torn down in creation order; the rest stays listed, in order, for
+// every query and pass; what a hook destroys in the flush goes in the same frame.
+class AddsAndDestroysOnDestroy : public Component {
+private:
+    void OnDestroy() override {
+        gLog.push_back(gameObject().name + ":OnDestroy");
+        gameObject().scene().Destroy(gameObject().AddComponent<Marker>());
+    }
+};
+
+TEST_F(SceneTest, DestructionInAnyOrderGoesInCreationOrderAndLeavesTheRestListed) {
+    std::vector<GameObject*> o;
+    for (int i = 0; i < 6; ++i) {
+        o.push_back(scene().CreateObject("o" + std::to_string(i)));
+        o.back()->SetTag("Target");
+        o.back()->AddComponent<Probe>();
+    }
+    GameObject* child = scene().CreateObject("child", &o[4]->transform);
+    child->AddComponent<Probe>();
+    GameObject* keeper = scene().CreateObject("keeper");
+    keeper->AddComponent<AddsAndDestroysOnDestroy>();
+    Marker* mark = o[5]->AddComponent<Marker>();
+    engine.Frame(0.02f);
+
+    gLog.clear();
+    scene().Destroy(o[4]);  // with its child
+    scene().Destroy(o[1]);
+    scene().Destroy(o[2]->GetComponent<Probe>());  // the component only
+    scene().Destroy(mark);
+    scene().Destroy(keeper->GetComponent<AddsAndDestroysOnDestroy>());
+    engine.Frame(0.02f);
+    Log torn(gLog.end() - 9, gLog.end());
+    EXPECT_EQ(torn, (Log{"o1:OnDisable", "o2:OnDisable", "o4:OnDisable", "child:OnDisable", "o1:OnDestroy",
+                         "o2:OnDestroy", "o4:OnDestroy", "child:OnDestroy", "keeper:OnDestroy"}));
+
+    EXPECT_EQ(scene().FindGameObjectsWithTag("Target"), (std::vector<GameObject*>{o[0], o[2], o[3], o[5]}));
+    std::vector<std::string> names;
+    for (GameObject* x : scene().objects()) names.push_back(x->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"o0", "o2", "o3", "o5", "keeper"}));
+    EXPECT_EQ(o[5]->GetComponent<Marker>(), nullptr);
+    EXPECT_EQ(keeper->GetComponent<Marker>(), nullptr);  // added and destroyed in the flush: gone too
+    gLog.clear();
+    engine.Frame(0.02f);
+    Log frames;
+    for (const std::string& line : gLog)
+        if (line.ends_with(":OnFrame")) frames.push_back(line);
+    EXPECT_EQ(frames, (Log{"o0:OnFrame", "o3:OnFrame", "o5:OnFrame"}));
+}
+
+TEST_F(SceneTest, TagListsFollowRetagsCopiesAndDeletionsInCreationOrder) {
+    GameObject* a = scene().CreateObject("a");
+    GameObject* b = scene().CreateObject("b");
+    GameObject* c = scene().CreateObject("c");
+    for (GameObject* o : {a, b, c}) o->SetTag("Target");
+    a->SetTag("Untagged");  // a death
+    EXPECT_EQ(scene().FindGameObjectsWithTag("Target"), (std::vector<GameObject*>{b, c}));
+    a->SetTag("Target");  // a revival: back in its place, not at the end
+    EXPECT_EQ(scene().FindGameObjectsWithTag("Target"), (std::vector<GameObject*>{a, b, c}));
+
+    GameObject* copy = scene().Instantiate(*b);
+    EXPECT_EQ(copy->tag(), "Target");
+    b->SetActive(false);
+    EXPECT_EQ(scene().FindGameObjectsWithTag("Target"), (std::vector<GameObject*>{a, c, copy}));
+    b->SetActive(true);
+
+    scene().Destroy(c);
+    engine.Frame(0.02f);
+    EXPECT_EQ(scene().FindGameObjectsWithTag("Target"), (std::vector<GameObject*>{a, b, copy}));
+    EXPECT_EQ(scene().TaggedObjects("Target").size(), 3u);  // the deleted one left the list
+    EXPECT_EQ(scene().FindWithTag("Untagged"), nullptr);
+    GameObject* plain = scene().CreateObject("plain");
+    EXPECT_EQ(scene().FindWithTag("Untagged"), plain);
+}
+
+// Kinds related by inheritance are answered together, in the order of a walk over the objects and their
+// components; a kind first asked for before any exists is found once one is made.
+TEST_F(SceneTest, FindObjectsOfTypeMergesKindsInListingOrder) {
+    struct Base : Component {};
+    struct Left : Base {};
+    struct Right : Base {};
+    EXPECT_EQ(scene().FindObjectOfType<Base>(), nullptr);
+    GameObject* first = scene().CreateObject("first");
+    GameObject* second = scene().CreateObject("second");
+    Right* r2 = second->AddComponent<Right>();
+    Left* l1 = first->AddComponent<Left>();  // added later, to the older object: listed first
+    Right* r1 = first->AddComponent<Right>();
+    Left* l2 = second->AddComponent<Left>();
+    EXPECT_EQ(scene().FindObjectsOfType<Base>(), (std::vector<Base*>{l1, r1, r2, l2}));
+    EXPECT_EQ(scene().FindObjectsOfType<Left>(), (std::vector<Left*>{l1, l2}));
+    EXPECT_EQ(scene().FindObjectOfType<Base>(), l1);
+
+    scene().Destroy(r1);
+    first->SetActive(false);
+    EXPECT_EQ(scene().FindObjectsOfType<Base>(), (std::vector<Base*>{r2, l2}));
+    first->SetActive(true);
+    engine.Frame(0.02f);
+    EXPECT_EQ(scene().FindObjectsOfType<Base>(), (std::vector<Base*>{l1, r2, l2}));
+}
+
+// The frame passes reach only kinds that have the hook, yet keep the walk's order: kinds mixed on one
+// object, a component added to an older object later, kinds without the hook in between.
+TEST_F(SceneTest, FramePassesKeepListingOrderAcrossKinds) {
+    GameObject* first = scene().CreateObject("first");
+    GameObject* second = scene().CreateObject("second");
+    second->AddComponent<Probe>();
+    first->AddComponent<Marker>();
+    first->AddComponent<Probe>();
+    second->AddComponent<Switch>();
+    engine.Frame(0.02f);
+    GameObject* third = scene().CreateObject("third");
+    third->AddComponent<Probe>();
+    first->AddComponent<Probe>();
+    engine.Frame(0.02f);
+    gLog.clear();
+    engine.Frame(0.02f);
+    Log frames;
+    for (const std::string& line : gLog)
+        if (line.ends_with(":OnFrame")) frames.push_back(line);
+    EXPECT_EQ(frames, (Log{"first:OnFrame", "first:OnFrame", "second:OnFrame", "third:OnFrame"}));
+}
+
+TEST_F(SceneTest, ComponentLookupWalksChildrenDepthFirstAndSkipsInactive) {
+    GameObject* root = scene().CreateObject("root");
+    GameObject* a = scene().CreateObject("a", &root->transform);
+    GameObject* a1 = scene().CreateObject("a1", &a->transform);
+    GameObject* b = scene().CreateObject("b", &root->transform);
+    GameObject* off = scene().CreateObject("off", &root->transform);
+    Marker* m1 = a1->AddComponent<Marker>();
+    Marker* m2 = b->AddComponent<Marker>();
+    Marker* m3 = off->AddComponent<Marker>();
+    off->SetActive(false);
+
+    EXPECT_EQ(root->GetComponent<Marker>(), nullptr);
+    EXPECT_EQ(root->GetComponentInChildren<Marker>(), m1);
+    EXPECT_EQ(root->GetComponentsInChildren<Marker>(), (std::vector<Marker*>{m1, m2}));
+    EXPECT_EQ(root->GetComponentsInChildren<Marker>(true), (std::vector<Marker*>{m1, m2, m3}));
+    EXPECT_EQ(off->GetComponentInChildren<Marker>(), nullptr);
+    EXPECT_EQ(off->GetComponentInChildren<Marker>(true), m3);
+    EXPECT_EQ(a1->GetComponentInParent<Marker>(), m1);
+    EXPECT_EQ(a->GetComponentInParent<Marker>(), nullptr);
+    EXPECT_EQ(static_cast<Component*>(b->GetComponent<Component>()), m2);
+
+    scene().Destroy(m2);  // gone from lookups at once, deleted at the frame end
+    EXPECT_EQ(b->GetComponent<Marker>(), nullptr);
+    engine.Frame(0.02f);
+    EXPECT_TRUE(b->components().empty());
+}
+
+void ExpectNear(vec3 actual, vec3 expected, const char* what) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
+    EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
+}
+
+TEST_F(SceneTest, ReparentingKeepsEitherTheWorldPoseOrTheLocalPose) {
+    GameObject* parent = scene().CreateObject("parent");
+    parent->transform.SetLocalPosition({10, 0, 0});
+    parent->transform.SetLocalEulerAngles({0, 90, 0});
+    parent->transform.SetLocalScale(vec3(2));
+    for (bool keepWorld : {true, false}) {
+        GameObject* o = scene().CreateObject("o");
+        o->transform.SetLocalPosition({1, 2, 3});
+        o->transform.SetLocalEulerAngles({0, 30, 0});
+        o->transform.SetParent(&parent->transform, keepWorld);
+        EXPECT_EQ(o->transform.parent(), &parent->transform);
+        if (keepWorld) {
+            ExpectNear(o->transform.position(), {1, 2, 3}, "world position kept");
+            ExpectNear(o->transform.forward(), math::FromEuler({0, 30, 0}) * math::Forward, "facing kept");
+            ExpectNear(o->transform.lossyScale(), vec3(1), "scale kept");
+            ExpectNear(o->transform.localPosition(), {-1.5f, 1, -4.5f}, "local position");
+        } else {
+            ExpectNear(o->transform.localPosition(), {1, 2, 3}, "local position kept");
+            // Yaw 90 turns +z toward +x, so local (1, 2, 3) * 2 lands at (10 + 6, 4, -2).
+            ExpectNear(o->transform.position(), {16, 4, -2}, "moved with the parent");
+            ExpectNear(o->transform.eulerAngles(), {0, 120, 0}, "turned with the parent");
+        }
+        vec3 p{0.5f, -1, 7};
+        ExpectNear(o->transform.InverseTransformPoint(o->transform.TransformPoint(p)), p, "point round trip");
+    }
+    // A parent cannot become the child of its own descendant.
+    Transform& child = *parent->transform.GetChild(0);
+    parent->transform.SetParent(&child);
+    EXPECT_EQ(parent->transform.parent(), nullptr);
+}
+
+// World poses are kept between reads: every change above a transform that was read must reach it.
+TEST_F(SceneTest, WorldPoseFollowsEveryChangeAboveAfterItWasRead) {
+    GameObject* top = scene().CreateObject("top");
+    GameObject* mid = scene().CreateObject("mid", &top->transform);
+    GameObject* leaf = scene().CreateObject("leaf", &mid->transform);
+    GameObject* other = scene().CreateObject("other");
+    other->transform.SetLocalPosition({0, 5, 0});
+    leaf->transform.SetLocalPosition({1, 0, 0});
+    // The pose from the locals alone, folded down the chain as it stands.
+    auto reference = [](const Transform& t) {
+        glm::mat4 m(1);
+        quat r(1, 0, 0, 0);
+        vec3 s(1);
+        for (const Transform* p = &t; p; p = p->parent()) {
+            m = glm::translate(glm::mat4(1), p->localPosition()) * glm::mat4_cast(p->localRotation()) *
+                glm::scale(glm::mat4(1), p->localScale()) * m;
+            r = p->localRotation() * r;
+            s = p->localScale() * s;
+        }
+        return std::tuple{vec3(m[3]), r, s};
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"top moved", [&] { top->transform.SetLocalPosition({0, 0, 4}); }},
+        {"mid turned", [&] { mid->transform.SetLocalEulerAngles({0, 90, 0}); }},
+        {"top scaled", [&] { top->transform.SetLocalScale({2, 3, 2}); }},
+        {"top placed in world space", [&] { top->transform.SetPosition({-7, 1, 0}); }},
+        {"mid moved under other, local kept", [&] { mid->transform.SetParent(&other->transform, false); }},
+        {"other turned", [&] { other->transform.SetLocalEulerAngles({30, 0, 0}); }},
+        {"leaf back under top, world kept", [&] { leaf->transform.SetParent(&top->transform, true); }},
+        {"top turned again", [&] { top->transform.SetLocalEulerAngles({0, 0, 45}); }},
+    };
+    for (const Change& c : changes) {
+        std::uint32_t before = leaf->transform.worldVersion();
+        vec3 wasAt = leaf->transform.position();
+        c.apply();
+        auto [position, rotation, scale] = reference(leaf->transform);
+        ExpectNear(leaf->transform.position(), position, c.what);
+        ExpectNear(leaf->transform.TransformPoint(vec3(0)), position, c.what);
+        ExpectNear(leaf->transform.forward(), rotation * math::Forward, c.what);
+        ExpectNear(leaf->transform.lossyScale(), scale, c.what);
+        if (leaf->transform.position() != wasAt) {
+            EXPECT_NE(leaf->transform.worldVersion(), before) << c.what;
+        }
+    }
+    // A change to an unrelated tree leaves the version alone.
+    std::uint32_t settled = leaf->transform.worldVersion();
+    mid->transform.SetLocalPosition({9, 9, 9});
+    EXPECT_EQ(leaf->transform.worldVersion(), settled);
+}
+
+TEST_F(SceneTest, AxesFollowTheWorldRotation) {
+    struct Case {
+        vec3 euler;
+        vec3 forward, right, up;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
+        {{0, 90, 0}, {1, 0, 0}, {0, 0, -1}, {0, 1, 0}},    // yaw turns +z toward +x
+        {{90, 0, 0}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}},    // positive pitch looks down
+        {{0, 0, 90}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}},    // roll turns right toward up
+        {{90, 90, 0}, {0, -1, 0}, {0, 0, -1}, {1, 0, 0}},  // yaw applies last
+    };
+    for (const Case& c : cases) {
+        GameObject* o = scene().CreateObject("o");
+        o->transform.SetEulerAngles(c.euler);
+        ExpectNear(o->transform.forward(), c.forward, "forward");
+        ExpectNear(o->transform.right(), c.right, "right");
+        ExpectNear(o->transform.up(), c.up, "up");
+    }
+    // Under a turned parent the world axes combine both rotations.
+    GameObject* parent = scene().CreateObject("parent");
+    parent->transform.SetEulerAngles({0, 90, 0});
+    GameObject* child = scene().CreateObject("child", &parent->transform);
+    child->transform.SetLocalEulerAngles({0, 90, 0});
+    ExpectNear(child->transform.forward(), {0, 0, -1}, "combined forward");
+    child->transform.SetForward({0, 0, 1});
+    ExpectNear(child->transform.forward(), {0, 0, 1}, "SetForward in world space");
+    ExpectNear(child->transform.localEulerAngles(), {0, 270, 0}, "local angle under the parent");
+}
+
+TEST_F(SceneTest, EulerDegreesRoundTrip) {
+    const vec3 angles[] = {{0, 0, 0},       {10, 20, 30},   {-30, -45, -60}, {80, 350, 1},
+                           {89.5f, 10, 20}, {270, 180, 90}, {0, 359.5f, 0}};
+    for (vec3 e : angles) {
+        GameObject* o = scene().CreateObject("o");
+        o->transform.SetLocalEulerAngles(e);
+        vec3 back = o->transform.localEulerAngles();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GE(back[i], 0.0f);
+            EXPECT_LT(back[i], 360.0f);
+        }
+        // The same rotation comes back (pitch beyond 90 reads as another triple for the same turn).
+        quat q = math::FromEuler(e);
+        quat r = math::FromEuler(back);
+        for (vec3 axis : {math::Forward, math::Right, math::Up})
+            ExpectNear(r * axis, q * axis, "same rotation");
+        if (e.x > -90 && e.x < 90) {
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(math::DeltaAngle(back[i], e[i]), 0, 1e-3f) << "angle " << i << " of " << e.x;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace camp
