@@ -4,8 +4,6 @@
 #include <array>
 #include <set>
 
-#include "platform/scene/Engine.h"
-
 namespace camp {
 
 bool Input::IsKnownKey(std::string_view key) {
@@ -96,10 +94,6 @@ void Input::WriteControl(std::string_view path, vec2 value) {
 vec2 Input::ReadControl(std::string_view path) const {
     auto it = controls_.find(path);
     return it == controls_.end() ? vec2(0, 0) : it->second;
-}
-
-Input& Input::Current() {
-    return Engine::Current().input();
 }
 
 // ---- Touches ----

@@ -98,7 +98,7 @@ public:
     // Called by the engine at the start of each frame.
     void BeginFrame();
 
-    static Input& Current();
+    static Input& Current();  // the running engine's (defined beside the engine, which owns it)
 
 private:
     struct Change {

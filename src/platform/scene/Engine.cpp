@@ -31,6 +31,10 @@ Engine& Engine::Current() {
 Engine* Engine::TryCurrent() {
     return gCurrent;
 }
+// Here rather than beside Input: the engine owns the device input, and input/ stays below the scene.
+Input& Input::Current() {
+    return Engine::Current().input();
+}
 
 void Engine::RemoveModule(EngineModule* module) {
     std::erase(modules_, module);
