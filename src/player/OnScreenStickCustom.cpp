@@ -23,8 +23,10 @@ void OnScreenStickCustom::Drag(const PointerEvent* event) {
         if (input->GetFingerPhase(0, true) == TouchPhase::Began ||
             input->GetFingerPhase(0, true) == TouchPhase::Moved) {
             vec3 start(input->GetActiveFingerCurrentTouchProperty(0).startScreenPosition, 0);
-            if (joystickBackgroundRect) joystickBackgroundRect->SetPosition(start);
+            // The stick first: the ring is its child, and placed before its parent moves it would be
+            // carried along by the parent's move and show mirrored about the rest point.
             if (_rectTransform) _rectTransform->SetPosition(start);
+            if (joystickBackgroundRect) joystickBackgroundRect->SetPosition(start);
         }
     }
     if (!_rectTransform || !handle || movementRange <= 0) return;

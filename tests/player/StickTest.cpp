@@ -54,6 +54,23 @@ TEST_F(StickTest, TheKnobFollowsTheFingerUpToTheRange) {
     EXPECT_EQ(knob->anchoredPosition(), vec2(0, 0));
 }
 
+TEST_F(StickTest, TheRingAndKnobShowWhereTheFingerCameDownFromTheFirstFrame) {
+    // Near the rest point, far from it on either side, and low enough that a mirrored ring would leave
+    // the screen; all within the stick's hit area (the lower part of the screen).
+    RectTransform* ringRect = ring->GetComponent<RectTransform>();
+    for (vec2 at : {vec2(380, 270), vec2(500, 650), vec2(360, 40), vec2(30, 600), vec2(700, 20)}) {
+        Input& in = engine->input();
+        in.TouchDown(0, at);
+        Frames();  // the finger has not moved yet
+        EXPECT_EQ(vec2(ringRect->position()), at) << at.x << "," << at.y;
+        EXPECT_EQ(vec2(stick->position()), at) << at.x << "," << at.y;
+        EXPECT_NEAR(glm::distance(vec2(knob->position()), at), 0, 1e-3) << at.x << "," << at.y;
+        EXPECT_EQ(Value(), vec2(0, 0));
+        in.TouchUp(0, at);
+        Frames();
+    }
+}
+
 TEST_F(StickTest, AFingerThatMovesInTheFrameItComesDownSteersAtOnce) {
     Input& in = engine->input();
     in.TouchDown(0, {300, 300});
