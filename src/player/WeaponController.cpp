@@ -27,6 +27,13 @@ quat EaseRotation(quat from, quat to, float k) {
 
 }  // namespace
 
+bool WeaponController::IsShotDue(float timer, float step) {
+    // The timer runs out between two frames; the shot goes with the frame nearer that moment. Waiting
+    // for the timer to pass 0 exactly would lose a frame whenever the float sums land a hair above it
+    // (30 frames of 20/60 leave 10 - 30 * 0.33333334 > 0), and the weapon would fire a few percent slow.
+    return timer <= 0.5f * step;
+}
+
 std::string WeaponController::AmmoText(int count, int magazine) {
     return std::to_string(count) + "/" + std::to_string(magazine);
 }
@@ -56,11 +63,12 @@ void WeaponController::OnFrame() {
     if (player->currentWeaponController.Get() != this) return;
 
     // Counted only while aiming, so a weapon lowered right after a shot keeps the rest of its wait.
-    if (fireRateTimer > 0) fireRateTimer -= weaponFireRate * Time::deltaTime();
+    const float step = weaponFireRate * Time::deltaTime();
+    if (fireRateTimer > 0) fireRateTimer -= step;
 
     // The line of fire is looked along only when a shot could follow: a ray each frame of the wait
     // would cost a crowd's worth of physics for nothing.
-    if (!aimSight || fireRateTimer > 0) return;
+    if (!aimSight || !IsShotDue(fireRateTimer, step)) return;
     RaycastHit hit;
     Transform& sight = aimSight->transform;
     if (!Physics::Raycast(sight.position(), sight.forward(), hit, weaponRange, aimTargetLayers)) return;

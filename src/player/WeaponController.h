@@ -42,6 +42,9 @@ public:
     void SetHoldingPositionAndRotation();
     void SetAimingPositionAndRotation();
 
+    // Whether a shot is due with the timer at `timer` after this frame ran it down by `step`: within half
+    // a frame of the moment it reaches 0, at any frame rate.
+    static bool IsShotDue(float timer, float step);
     // "7/8": what the weapon panel shows for a count and a magazine.
     static std::string AmmoText(int count, int magazine);
     // Rewrites the panel text of one weapon from the survivor's count and the save's magazine.

@@ -175,12 +175,13 @@ void DroneController::DroneMovement() {
                 float gap = glm::length(to), reach = aimSpeed * step;
                 droneAim->transform.SetPosition(gap <= reach ? aim + to : aim + to * (reach / gap));
             }
-            if (fireRateTimer > 0) fireRateTimer -= droneFireRate * step;
+            const float run = droneFireRate * step;
+            if (fireRateTimer > 0) fireRateTimer -= run;
             RaycastHit hit;
             // Looked along only when a shot could follow, as for the weapons.
-            if (aimSight && fireRateTimer <= 0 && droneAmmo >= 1 &&
-                Physics::Raycast(aimSight->transform.position(), aimSight->transform.forward(), hit, droneRange,
-                                 aimTargetLayers)) {
+            if (aimSight && WeaponController::IsShotDue(fireRateTimer, run) && droneAmmo >= 1 &&
+                Physics::Raycast(aimSight->transform.position(), aimSight->transform.forward(), hit,
+                                 droneRange, aimTargetLayers)) {
                 // Anything else on the target layers only blocks the line of fire, as for the weapons.
                 ZombieController* zombie =
                     hit.gameObject ? hit.gameObject->GetComponentInParent<ZombieController>() : nullptr;

@@ -1,5 +1,7 @@
 // The survivor's weapons: building them from the save, the aiming step's timer and ray, the hand-over to
 // the loaded weapon, the poses, and a lost game.
+#include <cmath>
+
 #include "platform/animation/Effects.h"
 #include "platform/physics/Physics.h"
 #include "player/SurvivorFixture.h"
@@ -111,6 +113,36 @@ TEST_F(WeaponsTest, ShotsComeTenOverTheFireRateApartCountedOnlyWhileAiming) {
     // Cartridges clear themselves away after 5 seconds.
     engine->RunFor(5.1);
     EXPECT_FALSE(shellRef);
+}
+
+TEST_F(WeaponsTest, ShotsComeWithinHalfAFrameOfTheirTimeAtAnyFrameRate) {
+    // The shipped weapons' rates at the frame rates of slow, common and fast phones.
+    for (double fps : {30.0, 60.0, 144.0}) {
+        for (float rate : {20.0f, 25.0f, 50.0f, 60.0f, 7.0f}) {
+            const float dt = static_cast<float>(1 / fps);
+            engine->fixedFrameTime = dt;
+            WeaponController* pistol = player->pistolWeaponController.Get();
+            pistol->weaponFireRate = rate;
+            pistol->fireRateTimer = 0;
+            player->currentPistolAmmo = 8;
+            ZombieAt({0, 0, 5});
+            std::vector<int> shots;
+            int ammo = player->currentPistolAmmo;
+            for (int f = 0; f < 2000 && shots.size() < 4; ++f) {
+                engine->RunFrames(1);
+                if (player->currentPistolAmmo != ammo) shots.push_back(f);
+                ammo = player->currentPistolAmmo;
+            }
+            ASSERT_EQ(shots.size(), 4u) << fps << " fps, rate " << rate;
+            for (size_t i = 1; i < shots.size(); ++i) {
+                const float apart = static_cast<float>(shots[i] - shots[i - 1]) * dt;
+                EXPECT_LE(std::abs(apart - 10 / rate), 0.5f * dt + 1e-5f)
+                    << fps << " fps, rate " << rate << ": " << shots[i] - shots[i - 1] << " frames";
+            }
+            ZombieAt({0, 0, 40});
+            engine->RunFrames(5);
+        }
+    }
 }
 
 TEST_F(WeaponsTest, AnEmptyWeaponInHandHandsOverToTheLoadedOne) {
