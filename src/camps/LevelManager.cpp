@@ -10,6 +10,7 @@
 #include "platform/io/Trace.h"
 #include "player/PlayerController.h"
 #include "presentation/MainCanvas.h"
+#include "progression/UpgradeArea.h"
 #include "zombies/InvasionDoorController.h"
 #include "zombies/ZombieController.h"
 
@@ -82,6 +83,8 @@ Routine LevelManager::InvasionStarted() {
     StopRoutine(timerRoutine_);
     timerRoutine_ = 0;
     if (GameManager::instance) GameManager::instance->playingState = PlayingState::Invaded;
+    // The warning second is no time for shopping: the survivor is taken away at its end.
+    UpgradeArea::ClosePanel();
     MainCanvas* canvas = MainCanvas::instance;
     if (canvas) MainCanvas::PlayPanelClip(canvas->transitionPanel);
     Sound::Play(sounds::kInvasionHorn);

@@ -52,6 +52,11 @@ void MainCanvas::UpdateCurrencyText() {
     if (objectives && objectives->CurrentObjective() &&
         objectives->CurrentObjective()->objectiveType == ObjectivesData::ObjectiveType::ScrapCollection)
         objectives->CheckObjectiveProgress(currency);
+    // The open panel follows the currency: coins that come while the survivor stands in the upgrade zone
+    // (the drone's kills, a popup) make a card affordable at once.
+    if (upgradesPanel && upgradesPanel->activeInHierarchy())
+        for (auto& card : upgradeButtons)
+            if (card) card->Show();
 }
 
 void MainCanvas::UpdatePlayerHealthLocks() {

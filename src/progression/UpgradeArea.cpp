@@ -33,4 +33,8 @@ void UpgradeArea::Leave() {
     ShowPanel(false);
 }
 
+void UpgradeArea::ClosePanel() {
+    ShowPanel(false);
+}
+
 }  // namespace camp

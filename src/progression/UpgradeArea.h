@@ -10,6 +10,9 @@ class UpgradeArea : public StandPointArea {
 public:
     int campNumber = 0;  // handed to the survivor on entry; set in the scene
 
+    // Closes the upgrades panel wherever the survivor stands: nothing is bought once an invasion begins.
+    static void ClosePanel();
+
     static void Describe(Fields<UpgradeArea>& f) {
         DescribeArea(f);
         f("campNumber", &UpgradeArea::campNumber);

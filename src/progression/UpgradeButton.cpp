@@ -110,6 +110,11 @@ UpgradeButton::Limits UpgradeButton::LimitsOf(UpgradeType type) {
 
 void UpgradeButton::RefreshButtons() {
     if (MainCanvas::instance) MainCanvas::instance->UpdateCurrencyText();
+    Show();
+    if (SaveManager::instance) SaveManager::instance->Save();
+}
+
+void UpgradeButton::Show() {
     PlayerController* player = PlayerController::instance;
     if (const PlayerUpgradesData* u = SaveManager::Upgrades(); u && IsKnown(upgradeType)) {
         const int level = u->*FactsOf(upgradeType).level;
@@ -132,7 +137,6 @@ void UpgradeButton::RefreshButtons() {
             if (upgradeButton) upgradeButton->interactable = state == CardState::Offer && currency >= price;
         }
     }
-    if (SaveManager::instance) SaveManager::instance->Save();
 }
 
 void UpgradeButton::ShowPicture(const PlayerUpgradesData& u, const PlayerController* player) {

@@ -27,6 +27,8 @@ public:
 
     // Brings the card up to date, then saves the game (every refresh saves, changed or not).
     void RefreshButtons();
+    // Brings the card up to date from the record, the camp number and the currency, and saves nothing.
+    void Show();
     // Bound to the card's button: buy, tell the objective chain, refresh every card.
     void UpgradeButtonFunction();
 

@@ -1,10 +1,12 @@
 // Purchases, the cards of the upgrades panel and the upgrade spot.
 #include <optional>
 
+#include "camps/LevelManager.h"
 #include "platform/animation/Effects.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
 #include "presentation/FeedbacksController.h"
+#include "presentation/PopupController.h"
 #include "progression/ProgressionFixture.h"
 
 namespace camp::test {
@@ -207,6 +209,55 @@ TEST_F(UpgradeTest, ATapBuysOnlyWhenTheCardIsInteractableAndEveryCardSaves) {
     EXPECT_EQ(Card(T::Health).upgradePriceText->text, "200");
     EXPECT_FALSE(Card(T::Health).upgradeButton->interactable);
     EXPECT_NE(ReadFile(SavePath()).find("<totalHealthLevel>2</totalHealthLevel>"), std::string::npos);
+}
+
+const vec3 kSpot{10, 0.02f, -10};
+
+TEST_F(UpgradeTest, CoinsThatArriveWithThePanelOpenMakeACardAffordableAtOnce) {
+    struct Case {
+        const char* what;
+        void (*earn)(Engine&);
+    };
+    const Case cases[] = {
+        {"a kill's reward popup",
+         [](Engine& e) {
+             e.scene().CreateObject("Popup")->AddComponent<PopupController>()->rewardAmount = 1;
+         }},
+        {"the test currency button",
+         [](Engine&) {
+             GameManager::instance->isTesting = true;
+             MainCanvas::instance->IncreaseCurrency();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetCurrency(99);  // the health card asks 100
+        PutSurvivorAt(kSpot);
+        engine->RunFor(0.3);  // drawn onto the stand point
+        ASSERT_TRUE(MainCanvas::instance->upgradesPanel->activeSelf());
+        ASSERT_FALSE(Card(T::Health).upgradeButton->interactable);
+        c.earn(*engine);
+        engine->RunFrames(1);
+        EXPECT_GE(Currency(), 100);
+        EXPECT_TRUE(Card(T::Health).upgradeButton->interactable);  // without stepping out and in
+        EXPECT_EQ(Card(T::Health).upgradeLevelText->text, "Lv1");
+        PutSurvivorAt(vec3(0, 0.02f, 10));
+    }
+}
+
+TEST_F(UpgradeTest, AnInvasionClosesTheOpenPanelAsItsWarningBegins) {
+    SetCurrency(1000);
+    PutSurvivorAt(kSpot);
+    GameObject* panel = MainCanvas::instance->upgradesPanel.Get();
+    ASSERT_TRUE(panel->activeSelf());
+    LevelManager::instance->StartInvasion();
+    EXPECT_FALSE(panel->activeSelf());  // at once, a second before the survivor is taken away
+    events.clear();
+    EventSystem::Tap(*engine, "Health Buy");
+    engine->RunFor(0.5);
+    EXPECT_EQ(Count("purchase"), 0);
+    EXPECT_EQ(Currency(), 1000);
+    EXPECT_FALSE(panel->activeSelf());
 }
 
 TEST_F(UpgradeTest, TheSpotDrawsTheSurvivorInOpensThePanelAndDoesNothingDuringAnInvasion) {
