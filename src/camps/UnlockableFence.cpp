@@ -76,6 +76,14 @@ UnlockableFencesSaveData* UnlockableFence::Record() {
     return &(*upgrades->unlockableFencesSaveData)[static_cast<size_t>(id)];
 }
 
+bool UnlockableFence::IsOpen(int id) {
+    const PlayerUpgradesData* u = SaveManager::Upgrades();
+    if (!u || !u->unlockableFencesSaveData || id < 0 ||
+        static_cast<size_t>(id) >= u->unlockableFencesSaveData->size())
+        return false;
+    return (*u->unlockableFencesSaveData)[static_cast<size_t>(id)].isFenceUnlocked;
+}
+
 void UnlockableFence::SetPriceText() {
     if (priceText) priceText->text = "X" + FormatGeneral(price);
 }
@@ -109,7 +117,8 @@ void UnlockableFence::OnTriggerEnter(Collider& other) {
     if (!IsSurvivor(other)) return;
     TutorialController::SetPromptShown(TutorialController::Prompt::UnlockNewCamp, false);
     if (opening_ || spending_ || !GameManager::instance) return;
-    if (GameManager::instance->playingState != PlayingState::Exploring) return;
+    if (GameManager::instance->playingState != PlayingState::Exploring || GameManager::instance->HasLost())
+        return;
     spending_ = StartRoutine(SpendingCurrency());
 }
 
@@ -125,8 +134,9 @@ Routine UnlockableFence::SpendingCurrency() {
     bool saveAfterStep = false;  // the first payment of a visit goes to the file with the second step's save
     for (;;) {
         GameManager* gm = GameManager::instance;
-        if (!gm || gm->currency <= 0) {
-            // Out of currency: nothing more until the survivor leaves and comes in again.
+        // Out of currency, or dead in the zone behind the losing panel: nothing more until the survivor
+        // leaves and comes in again.
+        if (!gm || gm->currency <= 0 || gm->HasLost()) {
             if (saveAfterStep) Save();
             co_return;
         }

@@ -23,6 +23,9 @@ public:
     // Particles Variables
     Ref<GameObject> unlockParticles;
 
+    // Whether the save says fence `id` has been paid in full (its camp open, the fence gone for good).
+    static bool IsOpen(int id);
+
     static void Describe(Fields<UnlockableFence>& f) {
         using U = UnlockableFence;
         f("id", &U::id)("price", &U::price)("spendingCounter", &U::spendingCounter)(

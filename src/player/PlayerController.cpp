@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "camps/LevelManager.h"
+#include "camps/UnlockableFence.h"
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
 #include "platform/physics/Physics.h"
@@ -118,7 +119,10 @@ void PlayerController::JoystickControls() {
                         vec3 me = transform().position();
                         back->transform.SetPosition({me.x, p.y, me.z});
                     }
-                    TutorialController::SetPromptShown(Prompt::UnlockNewCamp, true);
+                    // The prompt stands before the first fence: once that is paid it would point at
+                    // an empty gap.
+                    if (!UnlockableFence::IsOpen(0))
+                        TutorialController::SetPromptShown(Prompt::UnlockNewCamp, true);
                     save.playerSaveData->isStartingTutorialFinished = true;
                     SaveManager::instance->Save();
                 }

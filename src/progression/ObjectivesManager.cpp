@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "camps/UnlockableFence.h"
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
 #include "platform/io/Trace.h"
@@ -90,7 +91,10 @@ Routine ObjectivesManager::LoadingObjective() {
         co_await Wait::NextFrame();
     }
     PlayerSaveData* p = Progress();
-    if (!p || !p->isStartingTutorialFinished) {
+    // The chain begins when the first fence opens, which may come before the tutorial is finished (a
+    // reload before running dry): an open first fence shows the chain all the same, since nothing would
+    // ever start it again.
+    if (!p || !(p->isStartingTutorialFinished || UnlockableFence::IsOpen(0))) {
         isObjectiveAvailabe = false;
         co_return;
     }

@@ -142,6 +142,34 @@ TEST_F(FenceTest, PaymentsGoOnWhileTheGameIsPausedButNotDuringAnInvasion) {
     EXPECT_FALSE(prompt->activeSelf());  // hidden all the same
 }
 
+TEST_F(FenceTest, ADeadSurvivorPaysNothingMore) {
+    struct Case {
+        const char* what;
+        bool diesInTheZone;  // else it is dead already when it comes in
+    };
+    for (const Case& c : {Case{"dies while paying", true}, Case{"comes in dead", false}}) {
+        SCOPED_TRACE(c.what);
+        SetCurrency(1000);
+        log.clear();
+        if (c.diesInTheZone) {
+            PutSurvivorAt(kFence0);
+            engine->RunFor(0.5);
+            ASSERT_FALSE(Amounts().empty());
+        }
+        GameManager::instance->SetHasLost(true);
+        const float held = Currency();
+        const float left = Record(0).fencePrice;
+        const size_t paid = Amounts().size();
+        if (!c.diesInTheZone) PutSurvivorAt(kFence0);
+        engine->RunFor(3);
+        EXPECT_EQ(Amounts().size(), paid);
+        EXPECT_EQ(Currency(), held);
+        EXPECT_EQ(Record(0).fencePrice, left);
+        PutSurvivorAt(kAway);
+        GameManager::instance->SetHasLost(false);
+    }
+}
+
 // Each payment step flies a coin from the survivor to the fence and ticks the price. Both keep the
 // payments' real-time clock at any frame rate and under the pause, the coins are a few copies used again,
 // and once the survivor leaves everything lands and the price is back at its size.

@@ -173,6 +173,18 @@ TEST_F(MovementTest, DryWeaponsOutsideACampShowTheArrowAndThePromptsOncePerSave)
     EXPECT_FALSE(arrow->activeSelf());
 }
 
+TEST_F(MovementTest, WithTheFirstFencePaidTheUnlockPromptPointsAtNothingAndStaysHidden) {
+    // Paid before the tutorial was finished (a reload before running dry): the fence is gone.
+    auto& upgrades = *SaveManager::instance->activeSave.playerUpgradesData;
+    upgrades.unlockableFencesSaveData = std::vector<UnlockableFencesSaveData>{{0, 0, true}};
+    player->currentPistolAmmo = 0;
+    player->currenRifleAmmo = 0;
+    engine->RunFrames(2);
+    EXPECT_TRUE(TutorialController::instance->goBackToCampTutorial->activeSelf());
+    EXPECT_FALSE(TutorialController::instance->unlockNewCampTutorial->activeSelf());
+    EXPECT_TRUE(SaveManager::instance->activeSave.playerSaveData->isStartingTutorialFinished);
+}
+
 TEST_F(MovementTest, TheFloatingHealthBarSitsAboveTheSurvivorOnScreen) {
     GameObject* bar = player->HealthBarObject().Get();
     ASSERT_TRUE(bar);

@@ -61,6 +61,7 @@ TEST_F(ObjectivesTest, StartUpGrowsTheChainLengthAFrameAtATimeAndShowsTheObjecti
         bool available;
         std::string shown;
         int maxAfter;
+        bool firstFenceOpen = false;
     };
     const Case cases[] = {
         {1, 1, true, true, "Upgrade health to level 2", 3},
@@ -68,11 +69,15 @@ TEST_F(ObjectivesTest, StartUpGrowsTheChainLengthAFrameAtATimeAndShowsTheObjecti
         {4, 9, true, false, "", 9},  // a save from a longer chain: nothing left here, and never lowered
         {-2, 3, true, false, "", 3},
         {0, 0, false, false, "", 3},  // the tutorial first
+        // The first fence paid before the tutorial was finished: its opening started the chain, and
+        // nothing would start it again.
+        {1, 3, false, true, "Upgrade health to level 2", 3, true},
     };
     for (const Case& c : cases) {
         Progress().objectiveNumber = c.number;
         Progress().objectiveMaxNumber = c.maxNumber;
         Progress().isStartingTutorialFinished = c.tutorialFinished;
+        Upgrades().unlockableFencesSaveData = std::vector<UnlockableFencesSaveData>{{0, 0, c.firstFenceOpen}};
         Reload();
         std::vector<int> seen;
         for (int i = 0; i < 5; ++i) {
