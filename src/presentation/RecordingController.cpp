@@ -35,14 +35,26 @@ void RecordingController::OnStart() {
         if (Camera* main = Camera::main()) cameraTransform = &main->gameObject();
 }
 
+namespace {
+// The footage must show the game as it plays: a part of the interface is only left out of the picture
+// (switched off, the HUD would take the stick with it and the survivor could not be steered), while a
+// world object is switched off and on.
+void SetShown(GameObject& o, bool shown) {
+    if (RectTransform* rt = o.GetComponent<RectTransform>())
+        rt->drawn = shown;
+    else
+        o.SetActive(shown);
+}
+}  // namespace
+
 void RecordingController::HideHiddenItems() {
     for (auto& o : gameobjectsToHide)
-        if (o) o->SetActive(false);
+        if (o) SetShown(*o, false);
 }
 
 void RecordingController::ShowHiddenItems() {
     for (auto& o : gameobjectsToHide)
-        if (o) o->SetActive(true);
+        if (o) SetShown(*o, true);
     Invoke(&RecordingController::HideHiddenItems, hideTimer);
 }
 

@@ -4,6 +4,8 @@
 #include "platform/scene/Camera.h"
 #include "platform/scene/Time.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiDraw.h"
+#include "player/PlayerController.h"
 #include "presentation/PlaySceneFixture.h"
 #include "presentation/RecordingController.h"
 
@@ -26,10 +28,22 @@ protected:
         engine->RunFrames(frames);
     }
     void Seconds(float s) { engine->RunFrames(static_cast<int>(s * 60 + 0.5f)); }
+    // Out of the picture: a part of the interface is left out of the drawing, a world object switched off.
     bool Hidden() const {
-        for (auto& o : tool->gameobjectsToHide)
-            if (o->activeSelf()) return false;
+        for (auto& o : tool->gameobjectsToHide) {
+            const RectTransform* rt = o->GetComponent<RectTransform>();
+            if (rt ? rt->drawn : o->activeSelf()) return false;
+        }
         return true;
+    }
+    // What the screen would show of the interface this frame.
+    std::vector<std::string> DrawnTexts() const {
+        std::vector<UiDrawCommand> list;
+        BuildUiDrawList(engine->scene(), list);
+        std::vector<std::string> out;
+        for (const UiDrawCommand& c : list)
+            if (c.kind == UiDrawCommand::Kind::Text) out.push_back(c.text);
+        return out;
     }
     GameObject& Hand() const { return tool->handImage->gameObject(); }
     RecordingController* tool = nullptr;
@@ -51,6 +65,47 @@ TEST_F(RecordingTest, HideAtOnceAfterShowAndTheLateHideFindsThemHidden) {
     EXPECT_FALSE(Hidden());
     Seconds(tool->hideTimer * 0.5f + 0.1f);
     EXPECT_TRUE(Hidden());
+}
+
+// The footage shows the game as it plays: the hidden HUD is only out of the picture, so the stick under it
+// still steers and nothing the game keeps changes.
+TEST_F(RecordingTest, TheHiddenHudLeavesThePictureButTheStickStillSteers) {
+    GameObject* hud = MainCanvas::instance->hudPanel.Get();
+    ASSERT_TRUE(hud);
+    ASSERT_NE(std::find(tool->gameobjectsToHide.begin(), tool->gameobjectsToHide.end(), Ref<GameObject>(hud)),
+              tool->gameobjectsToHide.end());
+    const std::string currency = MainCanvas::instance->currencyText->text;
+    auto shows = [&](const std::string& text) {
+        auto texts = DrawnTexts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    ASSERT_TRUE(shows(currency));
+    Camera* map = nullptr;
+    for (Camera* c : engine->scene().FindObjectsOfType<Camera>())
+        if (c != Camera::main()) map = c;
+    ASSERT_TRUE(map);
+    ASSERT_GT(map->viewportRect.z, 0);
+
+    Key(tool->hidingButton);
+    EXPECT_FALSE(shows(currency));
+    EXPECT_EQ(map->viewportRect.z, 0);  // the map goes with its frame
+    EXPECT_TRUE(hud->activeInHierarchy());
+
+    PlayerController* player = PlayerController::instance;
+    const vec3 before = player->transform().position();
+    Input& in = engine->input();
+    in.TouchDown(0, {360, 400});
+    engine->RunFrames(2);
+    in.TouchMove(0, {360, 600});
+    Seconds(1);
+    EXPECT_GT(glm::distance(player->transform().position(), before), 1.0f);
+    EXPECT_TRUE(GameManager::instance->HasStarted());
+    in.TouchUp(0, {360, 600});
+    engine->RunFrames(2);
+
+    Key(tool->showHidingButton);
+    EXPECT_TRUE(shows(MainCanvas::instance->currencyText->text));
+    EXPECT_GT(map->viewportRect.z, 0);
 }
 
 TEST_F(RecordingTest, TheEndCardGrowsToFullSizeThenShrinksToNothing) {

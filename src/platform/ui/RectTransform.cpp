@@ -31,6 +31,13 @@ ParentFrame ParentFrameOf(const Transform& t) {
 
 // ---- RectTransform ----
 
+bool RectTransform::drawnInHierarchy() const {
+    for (const Transform* t = &transform(); t; t = t->parent())
+        if (const RectTransform* r = t->gameObject().GetComponent<RectTransform>(); r && !r->drawn)
+            return false;
+    return true;
+}
+
 UiRect RectTransform::rect() const {
     vec2 size;
     vec2 pivot = pivot_;

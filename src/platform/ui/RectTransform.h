@@ -52,6 +52,12 @@ public:
     // Brings this rectangle and its parents up to date with the screen and with Transform moves.
     void Sync() const;
 
+    // While false the element and everything under it are left out of the drawing, and nothing else
+    // changes: they stay active, take touches and run. Not part of a level file.
+    bool drawn = true;
+    // Drawn, and so is every rectangle above it.
+    bool drawnInHierarchy() const;
+
     static void Describe(Fields<RectTransform>& f) {
         f("anchoredPosition", &RectTransform::anchoredPosition_)("sizeDelta", &RectTransform::sizeDelta_);
         f("pivot", &RectTransform::pivot_)("anchorMin", &RectTransform::anchorMin_);

@@ -123,6 +123,7 @@ void EmitElement(GameObject& o, std::vector<UiDrawCommand>& out) {
 // The event system's hit order: parent first, children in sibling order, so later commands are on top.
 void EmitTree(GameObject& o, std::vector<UiDrawCommand>& out) {
     if (!o.activeInHierarchy() || o.isDestroyed() || IsSquashed(o.transform)) return;
+    if (const RectTransform* rt = o.GetComponent<RectTransform>(); rt && !rt->drawn) return;
     EmitElement(o, out);
     for (Transform* c : o.transform.children()) EmitTree(c->gameObject(), out);
 }

@@ -11,7 +11,8 @@ class Scene;
 
 // Appends the UI of every active canvas, in draw order (which is also the touch hit order): canvases by
 // sortingOrder, then creation; within a canvas a parent beneath its children, a child beneath its later
-// siblings. Inactive objects and objects scaled to zero are skipped together with their children.
+// siblings. Inactive objects, objects scaled to zero and rectangles not drawn are skipped together with
+// their children.
 void BuildUiDrawList(Scene& scene, std::vector<UiDrawCommand>& out);
 
 }  // namespace camp
