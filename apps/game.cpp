@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "CommandLine.h"
 #include "autopilot/Autopilot.h"
 #include "core/GameComponents.h"
 #include "core/GameManager.h"
@@ -59,8 +60,10 @@ int main(int argc, char** argv) {
         "Plays the game in a window: mouse or touch drive the stick, WASD and arrows steer, Escape "
         "pauses, F12 saves a screenshot."};
     app.add_option("--levels", levelsDir, "levels folder (default: the game's own)")
+        ->check(camp::cli::NonEmptyPath())
         ->check(CLI::ExistingDirectory);
-    app.add_option("--data-dir", dataDir, "folder for the save file (default: the player's data folder)");
+    app.add_option("--data-dir", dataDir, "folder for the save file (default: the player's data folder)")
+        ->check(camp::cli::NonEmptyPath());
     std::string locale;
     app.add_option("--locale", locale,
                    "number culture for texts, e.g. de_DE (default: LC_ALL, LC_NUMERIC or LANG)");

@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "CommandLine.h"
 #include "autopilot/Autopilot.h"
 #include "autopilot/RunReport.h"
 #include "core/Simulation.h"
@@ -29,25 +30,15 @@ int main(int argc, char** argv) {
     CLI::App app{"Runs the game without a window: a scene, a clock, a timeline of input, a trace."};
     app.add_option("--scene", opt.scene,
                    "scene to load (default: the loading scene, which goes on to the play scene)");
-    // Numbers must be finite and in range: NaN or 1e300 would give runs of no frame, one absurd frame or
-    // no end.
-    auto within = [](double lo, double hi, const std::string& range) {
-        return CLI::Validator(
-            [=](std::string& text) -> std::string {
-                char* end = nullptr;
-                double v = std::strtod(text.c_str(), &end);
-                if (text.empty() || *end != '\0' || !std::isfinite(v) || v < lo || v > hi)
-                    return "expected seconds from " + range + ", not " + text;
-                return {};
-            },
-            "SECONDS in " + range);
-    };
+    // Numbers are plain decimals, finite and in range: NaN or 1e300 would give runs of no frame, one absurd
+    // frame or no end, and "0x10" is not what anyone means by ten.
+    using camp::cli::Decimal;
     bool autopilot = false;
     std::string reportFile;
     std::vector<std::string> timeScaleArgs;
     auto* seconds = app.add_option("--seconds", opt.seconds,
                                    "simulated clock time to run (required, except with --autopilot: 3600)")
-                        ->check(within(0, 86400, "0 to 86400 (a day)"));
+                        ->check(Decimal(0, 86400, "seconds from 0 to 86400 (a day)"));
     app.add_flag("--autopilot", autopilot,
                  "a player made of code plays from where the save stands to the end of the level, "
                  "through the same input as a person; the run stops a moment after the end");
@@ -57,18 +48,23 @@ int main(int argc, char** argv) {
     app.add_option("--time-scale", timeScaleArgs,
                    "set the game's time scale at a clock time, TIME:SCALE such as 30:2 (repeatable), as "
                    "a slowed or hurried device would");
-    app.add_option("--seed", opt.seed, "random seed: the same seed and timeline give the same run");
-    app.add_option("--data-dir", opt.dataDir, "folder for the save file (default: the player's data folder)");
+    app.add_option("--seed", opt.seed, "random seed: the same seed and timeline give the same run")
+        ->check(camp::cli::DecimalDigits());
+    app.add_option("--data-dir", opt.dataDir, "folder for the save file (default: the player's data folder)")
+        ->check(camp::cli::NonEmptyPath());
     app.add_option("--input", inputFile, "timeline of input, JSON lines such as {\"t\": 1.5, \"key\": \"M\"}")
+        ->check(camp::cli::NonEmptyPath())
         ->check(CLI::ExistingFile);
-    app.add_option("--trace", traceFile, "write the trace (JSON lines) here instead of to standard output");
+    app.add_option("--trace", traceFile, "write the trace (JSON lines) here instead of to standard output")
+        ->check(camp::cli::NonEmptyPath());
     app.add_option("--frame-time", opt.frameTime, "seconds per frame")
-        ->check(within(0.0001, 1, "0.0001 to 1"));
+        ->check(Decimal(0.0001, 1, "seconds from 0.0001 to 1"));
     app.add_option("--locale", locale, "number culture for texts, e.g. de_DE (default: the process locale)");
     app.add_option("--screen", screen, "simulated screen size in pixels, WxH (default 720x1560)");
     app.add_flag("--testing", opt.testing,
                  "turn on the developer aids: test keys and the test currency button");
     app.add_option("--levels", opt.levelsDir, "levels folder (default: the game's own)")
+        ->check(camp::cli::NonEmptyPath())
         ->check(CLI::ExistingDirectory);
     app.add_option("--screenshot", screenshotArgs,
                    "render offscreen and write a PNG at a game time, TIME:FILE such as 2:/tmp/shot.png "
@@ -84,6 +80,12 @@ int main(int argc, char** argv) {
             return 2;
         }
         opt.seconds = 3600;
+    }
+    // A run ends at the first frame that reaches its time; one shorter than a frame would run none.
+    if (opt.seconds + 1e-9 < opt.frameTime) {
+        std::cerr << "sim: --seconds: a run of " << opt.seconds
+                  << " s is shorter than one frame (--frame-time " << opt.frameTime << " s)\n";
+        return 2;
     }
     if (!reportFile.empty() && !autopilot) {
         std::cerr << "sim: --report: a report is written only for an --autopilot run\n";
@@ -116,9 +118,9 @@ int main(int argc, char** argv) {
     for (const std::string& arg : screenshotArgs) {
         size_t colon = arg.find(':');
         std::string time = colon == std::string::npos ? "" : arg.substr(0, colon);
-        char* end = nullptr;
-        double t = time.empty() ? -1 : std::strtod(time.c_str(), &end);
-        if (time.empty() || *end != '\0' || !std::isfinite(t) || t < 0 || colon + 1 >= arg.size()) {
+        const std::optional<double> at = camp::cli::ParseDecimal(time);
+        const double t = at.value_or(-1);
+        if (!at || t < 0 || colon + 1 >= arg.size()) {
             std::cerr
                 << "sim: --screenshot: expected TIME:FILE, a game time in seconds and a PNG file such as "
                    "2.5:/tmp/shot.png, not \""
@@ -140,15 +142,13 @@ int main(int argc, char** argv) {
     std::vector<Scale> scales;
     for (const std::string& arg : timeScaleArgs) {
         size_t colon = arg.find(':');
-        char* end = nullptr;
-        char* scaleEnd = nullptr;
-        // Kept for the check of `end` below, which points into it.
-        const std::string timeText = colon == std::string::npos ? std::string() : arg.substr(0, colon);
-        double t = colon == std::string::npos ? -1 : std::strtod(timeText.c_str(), &end);
-        double scale = colon == std::string::npos ? -1 : std::strtod(arg.c_str() + colon + 1, &scaleEnd);
-        if (colon == std::string::npos || colon == 0 || *end != '\0' || colon + 1 >= arg.size() ||
-            *scaleEnd != '\0' || !std::isfinite(t) || t < 0 || !std::isfinite(scale) || scale < 0 ||
-            scale > 100) {
+        std::optional<double> at, by;
+        if (colon != std::string::npos) {
+            at = camp::cli::ParseDecimal(std::string_view(arg).substr(0, colon));
+            by = camp::cli::ParseDecimal(std::string_view(arg).substr(colon + 1));
+        }
+        const double t = at.value_or(-1), scale = by.value_or(-1);
+        if (!at || !by || t < 0 || scale < 0 || scale > 100) {
             std::cerr << "sim: --time-scale: expected TIME:SCALE, a clock time in seconds and a scale from 0 "
                          "to 100 such as 30:2, not \""
                       << arg << "\"\n";
@@ -260,8 +260,8 @@ int main(int argc, char** argv) {
                 if (endedAt >= 0 && sim.clock() >= endedAt + 2) break;
                 if (report.Stalled()) {
                     stalled = true;
-                    std::cerr << "sim: the autopilot made no progress for a minute of play (at " << sim.clock()
-                              << " s, " << pilot->activity() << ")\n";
+                    std::cerr << "sim: the autopilot made no progress for a minute of play (at "
+                              << sim.clock() << " s, " << pilot->activity() << ")\n";
                     break;
                 }
             }

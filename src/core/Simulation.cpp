@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "core/GameComponents.h"
 #include "core/GameManager.h"
@@ -16,6 +17,61 @@
 #include "zombies/ZombieAreaController.h"
 
 namespace camp {
+
+namespace {
+
+// For a line that does not read as JSON: the first member of its object whose value is no JSON value
+// (NaN, 0x10, 1e309, a word without quotes), as `"t" has NaN`; nothing when the fault lies elsewhere.
+std::optional<std::string> BadMember(const std::string& line) {
+    const size_t n = line.size();
+    auto skip = [&](size_t i) {
+        while (i < n && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        return i;
+    };
+    size_t i = skip(0);
+    if (i >= n || line[i] != '{') return std::nullopt;
+    for (i = skip(i + 1); i < n && line[i] == '"'; i = skip(i + 1)) {
+        size_t keyEnd = i + 1;
+        while (keyEnd < n && line[keyEnd] != '"') keyEnd += line[keyEnd] == '\\' ? 2 : 1;
+        if (keyEnd >= n) return std::nullopt;
+        const std::string keyText = line.substr(i, keyEnd + 1 - i);
+        i = skip(keyEnd + 1);
+        if (i >= n || line[i] != ':') return std::nullopt;
+        // The value runs to the next comma or closing brace outside strings and brackets.
+        const size_t start = i = skip(i + 1);
+        int depth = 0;
+        bool inString = false;
+        for (; i < n; ++i) {
+            const char c = line[i];
+            if (inString) {
+                if (c == '\\')
+                    ++i;
+                else if (c == '"')
+                    inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '[' || c == '{') {
+                ++depth;
+            } else if (c == ']' || c == '}') {
+                if (depth-- == 0) break;
+            } else if (c == ',' && depth == 0) {
+                break;
+            }
+        }
+        std::string value = line.substr(start, i - start);
+        value.erase(value.find_last_not_of(" \t\r") + 1);
+        if (!nlohmann::json::accept(value)) {
+            if (!nlohmann::json::accept(keyText)) return std::nullopt;
+            if (value.size() > 40) value = value.substr(0, 40) + "...";
+            return "\"" + nlohmann::json::parse(keyText).get<std::string>() + "\" has " +
+                   (value.empty() ? std::string("no value") : value);
+        }
+        if (i >= n || line[i] != ',') return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 std::vector<TimelineEntry> ParseTimeline(const std::string& text, const std::string& fileName) {
     std::vector<TimelineEntry> out;
@@ -38,8 +94,13 @@ std::vector<TimelineEntry> ParseTimeline(const std::string& text, const std::str
         try {
             j = nlohmann::json::parse(line);
         } catch (const nlohmann::json::out_of_range&) {
-            throw fail("a number is beyond the range of a double");
+            const std::optional<std::string> bad = BadMember(line);
+            throw fail((bad ? *bad + ", " : std::string()) + "a number beyond the range of a double");
         } catch (const nlohmann::json::exception&) {
+            if (const std::optional<std::string> bad = BadMember(line))
+                throw fail(*bad +
+                           ", which is not a JSON value (numbers in decimal, such as 1.5; words in "
+                           "double quotes)");
             throw fail("not a JSON object");
         }
         if (!j.is_object()) throw fail("not a JSON object");

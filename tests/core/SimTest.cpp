@@ -253,6 +253,63 @@ TEST_F(SimTest, BadInputEndsWithAClearMessage) {
     }
 }
 
+// An empty path is a script's unset variable: taken as the default it would play on the player's own save
+// or throw the trace away. Both programs refuse it before anything runs (the window's before it opens).
+TEST_F(SimTest, AnEmptyPathIsRefusedByBothProgramsBeforeAnythingRuns) {
+    std::ofstream(dir / "t.jsonl") << "{\"t\": 1, \"key\": \"M\"}\n";
+    const fs::path fallback = dir / "player";  // where the default would have played
+    struct Case {
+        const char* program;
+        std::string args;
+        const char* option;
+    };
+    const std::string run = " --seconds 1 --data-dir " + dir.string();
+    const Case cases[] = {
+        {CAMP_SIM_PATH, "--seconds 1 --data-dir ''", "--data-dir"},
+        {CAMP_SIM_PATH, "--levels ''" + run, "--levels"},
+        {CAMP_SIM_PATH, "--trace ''" + run, "--trace"},
+        {CAMP_SIM_PATH, "--input ''" + run, "--input"},
+        {CAMP_GAME_PATH, "--data-dir ''", "--data-dir"},
+        {CAMP_GAME_PATH, "--levels ''", "--levels"},
+    };
+    for (const Case& c : cases) {
+        auto r = RunProgram("CAMP_SIEGE_DATA_DIR=" + fallback.string() + " " + c.program, c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.program << " " << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(std::string(c.option) + ": an empty path"), std::string::npos)
+            << c.program << " " << c.args << "\n"
+            << r.output;
+        EXPECT_EQ(r.output.find("\"t\":"), std::string::npos) << c.args;  // no trace was written out
+        EXPECT_FALSE(fs::exists(fallback)) << c.program << " " << c.args;
+    }
+    // The same options with something in them run as before.
+    auto r =
+        RunSim("--input " + (dir / "t.jsonl").string() + " --trace " + (dir / "trace.jsonl").string() + run);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+// A line that is not JSON because of one value names the line, the key and the value.
+TEST_F(SimTest, AMalformedValueInATimelineIsNamedWithItsLineAndKey) {
+    struct Case {
+        std::string line;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"{\"t\": NaN, \"key\": \"M\"}", "line 2: \"t\" has NaN"},
+        {"{\"t\": 1, \"touch\": \"down\", \"x\": nan, \"y\": 1}", "line 2: \"x\" has nan"},
+        {"{\"t\": 0x10, \"key\": \"M\"}", "line 2: \"t\" has 0x10"},
+        {"{\"t\": 1, \"touch\": \"down\", \"x\": 1, \"y\": Infinity}", "line 2: \"y\" has Infinity"},
+        {"{\"t\": 1, \"key\": M}", "line 2: \"key\" has M"},
+        {"{\"t\": 1e309, \"key\": \"M\"}", "line 2: \"t\" has 1e309, a number beyond the range"},
+        {"{\"t\": 1,", "line 2: not a JSON object"},  // no single value to blame
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir / "t.jsonl") << "{\"t\": 0.5, \"key\": \"M\"}\n" << c.line << "\n";
+        auto r = RunSim("--seconds 1 --data-dir " + dir.string() + " --input " + (dir / "t.jsonl").string());
+        EXPECT_EQ(r.exitCode, 2) << c.line << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.line << "\n" << r.output;
+    }
+}
+
 TEST_F(SimTest, NumbersOutOfRangeAndAbsurdOptionsEndWithTheDocumentedCodeAndAMessage) {
     struct Case {
         std::string args;
@@ -279,6 +336,22 @@ TEST_F(SimTest, NumbersOutOfRangeAndAbsurdOptionsEndWithTheDocumentedCodeAndAMes
         {"--seconds 1 --time-scale 1:-1", 2, {"--time-scale", "1:-1"}},
         {"--seconds 1 --time-scale 1:nan", 2, {"--time-scale"}},
         {"--seconds 1 --time-scale :2", 2, {"--time-scale"}},
+        // Decimal numbers only, and a run of at least one frame.
+        {"--seconds 0x10", 2, {"--seconds", "0x10"}},
+        {"--seconds ' 5'", 2, {"--seconds", "\" 5\""}},
+        {"--seconds inf", 2, {"--seconds", "inf"}},
+        {"--seconds 1e-300", 2, {"--seconds", "shorter than one frame"}},
+        {"--seconds 0", 2, {"--seconds", "shorter than one frame"}},
+        {"--seconds 0.5 --frame-time 0.6", 2, {"--seconds", "shorter than one frame"}},
+        {"--seconds 1 --frame-time 0x1p-4", 2, {"--frame-time", "0x1p-4"}},
+        {"--seconds 1 --seed 0x10", 2, {"--seed", "0x10"}},
+        {"--seconds 1 --seed 1e3", 2, {"--seed", "1e3"}},
+        {"--seconds 2 --screenshot 0x1:" + (dir / "s.png").string(), 2, {"--screenshot", "0x1"}},
+        {"--seconds 1 --time-scale 0x1:2", 2, {"--time-scale", "0x1:2"}},
+        {"--seconds 1 --time-scale 0.5:0x2", 2, {"--time-scale", "0.5:0x2"}},
+        {"--seconds 1 --time-scale 0.5:inf", 2, {"--time-scale", "0.5:inf"}},
+        {"--seconds 0.0166666666667 --time-scale 0.5:+2", 0, {"1 frames"}},
+        {"--seconds 1.5e0 --frame-time .5", 0, {"3 frames"}},
     };
     // Level files: each a scene of its own, read by the sim and by the level tool alike.
     std::string deep;
