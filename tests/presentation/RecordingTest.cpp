@@ -103,9 +103,22 @@ TEST_F(RecordingTest, TheHiddenHudLeavesThePictureButTheStickStillSteers) {
     in.TouchUp(0, {360, 600});
     engine->RunFrames(2);
 
+    // Nor can it be touched: a tap where the hidden pause button sits presses nothing, and the hand shows.
+    vec2 pause = engine->scene().Find("Pause Button")->GetComponent<RectTransform>()->screenRect().center();
+    in.TouchDown(0, pause);
+    engine->RunFrames(1);
+    EXPECT_TRUE(Hand().activeSelf());
+    in.TouchUp(0, pause);
+    engine->RunFrames(2);
+    EXPECT_EQ(Time::timeScale(), 1);
+
     Key(tool->showHidingButton);
     EXPECT_TRUE(shows(MainCanvas::instance->currencyText->text));
     EXPECT_GT(map->viewportRect.z, 0);
+    in.TouchDown(0, pause);  // shown again, the button is pressed as before
+    in.TouchUp(0, pause);
+    engine->RunFrames(2);
+    EXPECT_EQ(Time::timeScale(), 0);
 }
 
 TEST_F(RecordingTest, TheEndCardGrowsToFullSizeThenShrinksToNothing) {

@@ -26,6 +26,7 @@ bool IsUiCanvasRoot(const Canvas& c) {
 void HitInTree(GameObject& o, vec2 p, GameObject*& top) {
     if (!o.activeInHierarchy()) return;
     if (const RectTransform* rt = o.GetComponent<RectTransform>()) {
+        if (!rt->drawn) return;  // what cannot be seen cannot be touched either
         for (const Graphic* g : o.GetComponents<Graphic>()) {
             if (!g->raycastTarget || !g->isActiveAndEnabled()) continue;
             if (RectangleContainsScreenPoint(*rt, p)) top = &o;

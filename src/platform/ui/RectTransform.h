@@ -52,8 +52,9 @@ public:
     // Brings this rectangle and its parents up to date with the screen and with Transform moves.
     void Sync() const;
 
-    // While false the element and everything under it are left out of the drawing, and nothing else
-    // changes: they stay active, take touches and run. Not part of a level file.
+    // While false the element and everything under it are left out of the drawing and of the touch hit
+    // test, and nothing else changes: they stay active and run, and an open-screen receiver among them
+    // still takes the touches that hit nothing. Not part of a level file.
     bool drawn = true;
     // Drawn, and so is every rectangle above it.
     bool drawnInHierarchy() const;
