@@ -67,21 +67,21 @@ void UnlockableFence::ResetSpending() {
     spendingAmount = 0;
 }
 
-UnlockableFencesSaveData* UnlockableFence::Record() {
-    if (!SaveManager::instance) return nullptr;
-    auto& upgrades = SaveManager::instance->activeSave.playerUpgradesData;
-    if (!upgrades || !upgrades->unlockableFencesSaveData || id < 0 ||
-        static_cast<size_t>(id) >= upgrades->unlockableFencesSaveData->size())
+UnlockableFencesSaveData* UnlockableFence::RecordOf(int id) {
+    PlayerUpgradesData* u = SaveManager::Upgrades();
+    if (!u || !u->unlockableFencesSaveData || id < 0 ||
+        static_cast<size_t>(id) >= u->unlockableFencesSaveData->size())
         return nullptr;
-    return &(*upgrades->unlockableFencesSaveData)[static_cast<size_t>(id)];
+    return &(*u->unlockableFencesSaveData)[static_cast<size_t>(id)];
+}
+
+UnlockableFencesSaveData* UnlockableFence::Record() {
+    return RecordOf(id);
 }
 
 bool UnlockableFence::IsOpen(int id) {
-    const PlayerUpgradesData* u = SaveManager::Upgrades();
-    if (!u || !u->unlockableFencesSaveData || id < 0 ||
-        static_cast<size_t>(id) >= u->unlockableFencesSaveData->size())
-        return false;
-    return (*u->unlockableFencesSaveData)[static_cast<size_t>(id)].isFenceUnlocked;
+    const UnlockableFencesSaveData* record = RecordOf(id);
+    return record && record->isFenceUnlocked;
 }
 
 void UnlockableFence::SetPriceText() {

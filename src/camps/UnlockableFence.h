@@ -47,6 +47,7 @@ private:
     void SetPriceText();
     void PlayPaymentFeedback();
     UnlockableFencesSaveData* Record();
+    static UnlockableFencesSaveData* RecordOf(int id);  // the save's record for fence `id`, if it has one
 
     RoutineId spending_ = 0;  // the payment chain of this visit, 0 when none runs
     bool opening_ = false;    // paid in full: the fence opens shortly, whatever the survivor does
