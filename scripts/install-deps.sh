@@ -1,6 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs. Safe to run again: it only installs what is missing.
+#   --balance  also the plotting library of the balance report (scripts/balance.sh); players never need it.
 set -euo pipefail
+
+balance=0
+for arg in "$@"; do
+  case "$arg" in
+    --balance) balance=1 ;;
+    *) echo "install-deps: unknown option $arg (known: --balance)" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   cmake g++ pkgconf make git clang-format
@@ -17,6 +26,7 @@ packages=(
   # that puts file and line in a finding's stack.
   clang libclang-rt-dev llvm
 )
+if [ "$balance" -eq 1 ]; then packages+=(python3-matplotlib); fi
 
 missing=()
 for p in "${packages[@]}"; do

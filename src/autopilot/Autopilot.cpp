@@ -70,11 +70,17 @@ void EngineHands::Tap(const std::string& objectName) {
 
 // ---- Stick ----
 
-vec2 Stick::Centre() const {
-    // The thumb's band: low on the screen, clear of the panels and controls.
+float Stick::UiUnit() {
+    // The HUD's canvas matches the screen's shorter side to 720 units.
     const float w = static_cast<float>(std::max(Screen::width(), 1));
     const float h = static_cast<float>(std::max(Screen::height(), 1));
-    return {w * 0.5f, std::min(w, h) * (150.0f / 720.0f)};
+    return std::min(w, h) / 720.0f;
+}
+
+vec2 Stick::Centre() const {
+    // The thumb's band: low on the screen, under the weapon panel and clear of the other controls.
+    const float w = static_cast<float>(std::max(Screen::width(), 1));
+    return {w * 0.5f, kRest * UiUnit()};
 }
 
 void Stick::Steer(vec2 worldDirection) {
@@ -85,10 +91,12 @@ void Stick::Steer(vec2 worldDirection) {
     const vec2 centre = Centre();
     if (!touching_) hands_.Touch(Hands::Finger::Down, centre);
     touching_ = true;
-    const float w = static_cast<float>(std::max(Screen::width(), 1));
-    const float h = static_cast<float>(std::max(Screen::height(), 1));
-    const float reach = std::min(w, h) * (140.0f / 720.0f);
-    hands_.Touch(Hands::Finger::Move, centre + glm::normalize(worldDirection) * reach);
+    // Full speed: the thumb goes a little past the knob's ring, as a person's does, but never off the
+    // screen's bottom edge (straight down, that leaves the knob just short of its ring).
+    const vec2 d = glm::normalize(worldDirection);
+    float push = kPush * UiUnit();
+    if (d.y < 0) push = std::min(push, centre.y / -d.y);
+    hands_.Touch(Hands::Finger::Move, centre + d * push);
 }
 
 void Stick::Release() {
@@ -230,6 +238,10 @@ float PathLength(vec2 target) {
     return length;
 }
 
+int CampOf(vec2 at) {
+    return at.y < 10 ? 1 : at.y < 50 ? 2 : 3;
+}
+
 // ---- Walking and fighting ----
 
 bool Walker::Toward(vec2 target, double clock, float near) {
@@ -295,10 +307,6 @@ std::vector<SeenCard> Cards() {
 
 bool ForSale(const SeenCard& c) {
     return c.price && c.level != "Lv Max" && c.level != "Camp Max" && c.level != "Locked";
-}
-
-int CampOf(vec2 at) {
-    return at.y < 10 ? 1 : at.y < 50 ? 2 : 3;
 }
 
 // The closed fences, by id: where to stand to pay and what is left to pay.
@@ -509,11 +517,15 @@ vec2 Autopilot::Flee(vec2 at, vec2 home) const {
     vec2 toHome = home - at;
     float homeD = glm::length(toHome);
     if (homeD > 1e-3f) away += toHome / homeD * std::min(1.0f, homeD / 10.0f);
-    // The first camp's walls: x from -15 to 15, z from -20 to 10.
-    if (at.x > 11) away.x -= (at.x - 11) * 0.5f;
-    if (at.x < -11) away.x += (-11 - at.x) * 0.5f;
-    if (at.y > 6) away.y -= (at.y - 6) * 0.5f;
-    if (at.y < -16) away.y += (-16 - at.y) * 0.5f;
+    // Off the walls of the camp it stands in: each camp's walls stand 15 units from its centre every way.
+    for (CampController* c : Engine::Current().scene().FindObjectsOfType<CampController>()) {
+        const vec2 rel = at - sight::Flat(c->transform().position());
+        if (std::abs(rel.x) > 15 || std::abs(rel.y) > 15) continue;
+        if (rel.x > 11) away.x -= (rel.x - 11) * 0.5f;
+        if (rel.x < -11) away.x += (-11 - rel.x) * 0.5f;
+        if (rel.y > 11) away.y -= (rel.y - 11) * 0.5f;
+        if (rel.y < -11) away.y += (-11 - rel.y) * 0.5f;
+    }
     return away;
 }
 
@@ -541,6 +553,23 @@ const char* Autopilot::WantedCard() const {
     }
 }
 
+bool Autopilot::Offered(const SeenCard& card, int bestCamp) const {
+    // A card that the last spot's camp could not sell may be on offer at a later camp's spot.
+    return ForSale(card) || (card.price && card.level == "Camp Max" && shopCamp_ < bestCamp);
+}
+
+bool Autopilot::ChainLeft() const {
+    ObjectivesManager* objectives = ObjectivesManager::instance;
+    if (!objectives || !objectives->isObjectiveAvailabe) return false;
+    const char* wanted = WantedCard();
+    if (!wanted) return true;  // a sum to hold, or the next objective about to show
+    int bestCamp = 0;
+    for (const Spot& s : OpenZones(2)) bestCamp = std::max(bestCamp, s.camp);
+    for (const SeenCard& c : seenCards_)
+        if (c.name == wanted) return Offered(c, bestCamp);
+    return true;  // not seen yet: a look at the spot tells
+}
+
 bool Autopilot::Shop() {
     const std::vector<Spot> spots = OpenZones(2);
     if (spots.empty()) return false;
@@ -555,10 +584,7 @@ bool Autopilot::Shop() {
     // The cards as they showed at the last visit to a spot: what the player remembers of the prices.
     if (sight::UpgradesShown()) seenCards_ = Cards();
     const std::vector<SeenCard>& cards = seenCards_;
-    // A card that the last spot's camp could not sell may be on offer at a later camp's spot.
-    auto offered = [&](const SeenCard& c) {
-        return ForSale(c) || (c.price && c.level == "Camp Max" && shopCamp_ < bestCamp);
-    };
+    auto offered = [&](const SeenCard& c) { return Offered(c, bestCamp); };
     auto skipped = [&](const SeenCard& c) {
         return std::find(skipCards_.begin(), skipCards_.end(), c.name) != skipCards_.end();
     };
@@ -635,8 +661,14 @@ void Autopilot::Explore() {
         return;
     }
     if (Shop()) return;
+    // Every camp open and the objective panel still asking for something the camps sell (or a sum to
+    // hold): on with the hunt for it, as a player reading the panel does.
+    if (fences.empty() && ChainLeft()) {
+        Hunt();
+        return;
+    }
     if (fences.empty()) {
-        // Every camp open: out to the finish line.
+        // Every camp open and the objectives done (or out of reach): out to the finish line.
         Set("finishing");
         if (EolController* end = EolController::instance)
             GoTo(sight::Flat(end->transform().position()), 0.3f);

@@ -57,11 +57,16 @@ private:
 class Stick {
 public:
     explicit Stick(Hands& hands) : hands_(hands) {}
+    // Pushes the stick all the way toward `worldDirection`: the survivor at full speed.
     void Steer(vec2 worldDirection);
     void Release();
     bool touching() const { return touching_; }
+    // In the HUD's units: the knob's reach is 200, the thumb pushes to 210 (the knob stops at its ring),
+    // from a touch 190 above the screen's bottom edge (the weapon panel starts at 200).
+    static constexpr float kPush = 210, kRest = 190;
 
 private:
+    static float UiUnit();
     vec2 Centre() const;
     Hands& hands_;
     bool touching_ = false;
@@ -122,6 +127,8 @@ std::optional<float> ParseShownAmount(const std::string& text);
 vec2 NextCorner(vec2 target);
 // The path's length from the survivor to `target`; infinity when no complete path exists.
 float PathLength(vec2 target);
+// The camp (1, 2, 3) whose stretch of the map holds `at`, going north.
+int CampOf(vec2 at);
 
 // An upgrade card as the player last saw it at an upgrade spot.
 struct SeenCard {
@@ -164,6 +171,9 @@ private:
     std::vector<Spot> OpenZones(int kind) const;  // 0 ammunition, 1 heal, 2 upgrades
     bool AmmoLow() const;
     const char* WantedCard() const;
+    bool Offered(const SeenCard& card, int bestCamp) const;
+    // The objective chain asks for more that the open camps can give.
+    bool ChainLeft() const;
 
     Hands& hands_;
     Stick stick_;

@@ -1,6 +1,7 @@
 // The autopilot on the shipped level with the developer aids off: it earns by kills alone and opens the
-// first fence, acts only through touches and taps, plays the same run for the same seed, and in the
-// window's demo gives the controls back at the person's first touch.
+// first fence, acts only through touches and taps, steers at full speed, plays the same run for the same
+// seed, and in the window's demo gives the controls back at the person's first touch. And the balance
+// figures of a run's report.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,10 +55,12 @@ protected:
         fs::remove_all(dir);
     }
     // A new game on its own save folder; the shipped level as players get it.
-    void Begin(const std::string& run, std::uint64_t seed) {
+    void Begin(const std::string& run, std::uint64_t seed, int width = 720, int height = 1560) {
         sim.reset();
         fs::create_directories(dir / run);
         SimOptions o;
+        o.screenWidth = width;
+        o.screenHeight = height;
         o.seed = seed;
         o.dataDir = (dir / run).string();
         o.seconds = 3600;
@@ -150,6 +153,95 @@ TEST_F(AutopilotRun, TheDemoHandsTheControlsBackAtThePersonsFirstTouch) {
     const vec2 handedBack = at();
     sim->Run(3);
     EXPECT_LT(glm::length(at() - handedBack), 0.3f) << "the survivor walked on without the person";
+}
+
+// A thumb pushes the stick to its ring: full speed every way on a phone held either way, and straight
+// down (where the screen's edge stops the thumb) nearly so.
+TEST_F(AutopilotRun, TheStickIsPushedToItsRingOnAnyScreen) {
+    struct Case {
+        int width, height;
+    };
+    for (const Case screen : {Case{720, 1560}, Case{1560, 720}, Case{1080, 2340}}) {
+        Begin("stick-" + std::to_string(screen.width), 2, screen.width, screen.height);
+        sim->Run(2);
+        TimelineHands hands(*sim);
+        Stick stick(hands);
+        const struct {
+            vec2 way;
+            float least;
+        } pushes[] = {{{1, 0}, 0.999f}, {{0, 1}, 0.999f}, {{-1, 1}, 0.999f}, {{1, -1}, 0.999f}, {{0, -1}, 0.94f}};
+        for (const auto& push : pushes) {
+            stick.Steer(push.way);
+            sim->Run(0.1);
+            const vec2 value = sim->engine().input().ReadControl("<Gamepad>/leftStick");
+            EXPECT_GE(glm::length(value), push.least) << screen.width << "x" << screen.height << " toward "
+                                                      << push.way.x << ", " << push.way.y;
+            EXPECT_GT(glm::dot(glm::normalize(value), glm::normalize(push.way)), 0.999f);
+        }
+        stick.Release();
+        sim->Run(0.1);
+        EXPECT_EQ(sim->engine().input().ReadControl("<Gamepad>/leftStick"), vec2(0, 0));
+    }
+}
+
+// The report's balance figures, from a made-up run: a death in the second invasion, what each invasion
+// cost, the longest wait between reward moments (the one that runs on to the end counts), time in camps.
+TEST(RunReportFigures, DeathsInvasionsRewardsAndCampTimeFromTheEventsAndGlances) {
+    RunReport::Glance seen;
+    seen.health = seen.totalHealth = 40;
+    RunReport report([&]() -> std::optional<RunReport::Glance> { return seen; });
+    using Json = RunReport::Json;
+    double t = 0;
+    auto frames = [&](double until) {
+        for (; t < until - 1e-9; t += 0.5) report.Frame(t + 0.5, 0.001, false);
+    };
+    seen.camp = 1;
+    frames(60);
+    report.Hear(60, "purchase", {{"upgradeType", 0}, {"level", 2}, {"price", 100.0}});
+    report.Hear(100, "invasionStarted", Json::object());
+    seen.invaders = 6;
+    frames(101);
+    report.Hear(105, "playerHit", {{"damage", 5.0}, {"health", 35.0}});
+    report.Hear(106, "playerHit", {{"damage", 5.0}, {"health", 30.0}});
+    report.Hear(120, "invasionEnded", Json::object());
+    seen.camp = 0;
+    frames(150);
+    report.Hear(140, "playerHit", {{"damage", 2.0}, {"health", 38.0}});  // a roaming zombie
+    report.Hear(200, "fenceOpened", {{"id", 0}, {"camp", 2}});
+    report.Hear(210, "objectiveCompleted", {{"number", 1}});
+    report.Hear(300, "invasionStarted", Json::object());
+    seen.invaders = 9;
+    seen.x = 11, seen.z = -4;
+    frames(301);
+    report.Hear(310, "playerHit", {{"damage", 50.0}, {"health", 0.0}});
+    report.Hear(310, "died", Json::object());
+    report.Hear(320, "restart", Json::object());
+    report.Hear(700, "endOfLevel", Json::object());
+
+    const Json j = report.ToJson(1, 702);
+    ASSERT_EQ(j["deathLog"].size(), 1u);
+    EXPECT_EQ(j["deathLog"][0]["invasion"], 2);
+    EXPECT_DOUBLE_EQ(j["deathLog"][0]["x"].get<double>(), 11);
+    EXPECT_DOUBLE_EQ(j["deathLog"][0]["z"].get<double>(), -4);
+    const Json& inv = j["invasionLog"];
+    ASSERT_EQ(inv.size(), 2u);
+    EXPECT_EQ(inv[0]["invaders"], 6);
+    EXPECT_DOUBLE_EQ(inv[0]["damage"].get<double>(), 10);
+    EXPECT_DOUBLE_EQ(inv[0]["healthShare"].get<double>(), 0.25);
+    EXPECT_FALSE(inv[0]["died"].get<bool>());
+    EXPECT_DOUBLE_EQ(inv[0]["end"].get<double>(), 120);
+    EXPECT_EQ(inv[1]["invaders"], 9);
+    EXPECT_DOUBLE_EQ(inv[1]["healthShare"].get<double>(), 1);  // more than the full health counts as all of it
+    EXPECT_TRUE(inv[1]["died"].get<bool>());
+    EXPECT_DOUBLE_EQ(j["damageExploring"].get<double>(), 2);
+    EXPECT_EQ(j["rewardMoments"], Json::array({60.0, 200.0, 210.0}));
+    EXPECT_DOUBLE_EQ(j["longestRewardWait"].get<double>(), 490);  // 210 to the end at 700
+    EXPECT_EQ(j["objectivesMet"], 1);
+    EXPECT_DOUBLE_EQ(j["campSeconds"][0].get<double>(), 101);
+    EXPECT_DOUBLE_EQ(j["campSeconds"][1].get<double>(), 0);
+    ASSERT_GE(j["timeline"].size(), 2u);
+    EXPECT_DOUBLE_EQ(j["timeline"][1][0].get<double>() - j["timeline"][0][0].get<double>(), RunReport::kSampleSeconds);
+    EXPECT_EQ(j["timeline"][0].size(), 3u);  // time, currency, health
 }
 
 }  // namespace

@@ -180,12 +180,12 @@ TEST_F(NewGameRun, FromANewGameToTheEndOfTheLevel) {
     // Out through the south gap to the walkers of areas A and B, until the pistol runs dry.
     ASSERT_TRUE(Walk({{0, -12}, {0, -26}}));
     EXPECT_EQ(Seen("campLeft"), 1);
-    Fight([&] { return Player().currentPistolAmmo == 0; }, 90, {0, -30}, 40, {10, 5});
+    Fight([&] { return Player().currentPistolAmmo == 0; }, 90, {0, -30}, 40, {0, -15});
     sim->Run(0.2);
     EXPECT_GT(GameManager::instance->currency, 0);  // earned by kills
     EXPECT_EQ(Seen("promptShown", [](const Json& l) { return l["prompt"] == "goBackToCamp"; }), 1);
     // Back to the ammunition zone, then to fence 0 with the developer's top-up.
-    ASSERT_TRUE(Walk({{0, -24}, {0, -12}, {10, 5}}));
+    ASSERT_TRUE(Walk({{0, -24}, {0, -15}}));
     sim->Run(3.5);
     EXPECT_GE(Seen("reloaded"), 1);
     Money(1);
@@ -213,7 +213,7 @@ TEST_F(NewGameRun, FromANewGameToTheEndOfTheLevel) {
     ASSERT_TRUE(Invaded());
     sim->Run(1.5);
     const double invasionStart = sim->clock();
-    Fight([&] { return !Invaded(); }, 240, {0, -5}, 18, {10, 5});
+    Fight([&] { return !Invaded(); }, 240, {0, -5}, 18, {0, -15});
     ASSERT_FALSE(Invaded()) << "the invasion did not end";
     ASSERT_FALSE(GameManager::instance->HasLost());
     int droneShots = 0;
@@ -221,8 +221,8 @@ TEST_F(NewGameRun, FromANewGameToTheEndOfTheLevel) {
         if (l.value("event", "") == "droneShot" && l["t"].get<double>() > invasionStart) ++droneShots;
     EXPECT_GT(droneShots, 0);
 
-    // Fence 1 in camp 2's north gap, then through area C into camp 3.
-    Money(2);
+    // Fence 1 in camp 2's north gap (its price and camp 3's health card), then through area C into camp 3.
+    Money(4);
     ASSERT_TRUE(Walk({{0, 8}, {0, 14}, {0, 37.5}}));
     sim->Run(5);
     ASSERT_EQ(Seen("fenceOpened", [](const Json& l) { return l["id"] == 1; }), 1);

@@ -205,8 +205,8 @@ TEST_F(PlaySceneRun, TheSurvivorHuntsReloadsAndLivesThroughTheFirstInvasion) {
     EXPECT_EQ(last["currency"].get<float>(), paid);  // every kill paid its reward
     EXPECT_EQ(last["playingState"], 0);
     EXPECT_EQ(last["invadersAlive"], 0);
-    // The countdown is running again from the configured 2:30.
-    EXPECT_EQ(last["clock"].get<std::string>().rfind("2:2", 0), 0u) << last["clock"];
+    // The countdown is running again from the configured 3:00.
+    EXPECT_EQ(last["clock"].get<std::string>().rfind("2:5", 0), 0u) << last["clock"];
 }
 
 TEST_F(PlaySceneRun, OverrunTheSurvivorDiesAndTheRestartButtonBringsANewRound) {
