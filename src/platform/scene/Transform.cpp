@@ -30,8 +30,10 @@ void Transform::SetLocalScale(vec3 s) {
 }
 
 void Transform::Changed() {
+    if (watched_) owner_.scene().NoteTouched(*this);
     if (!worldValid_) return;  // everything below is stale already
     worldValid_ = false;
+    inverseValid_ = false;
     ++worldVersion_;
     if (drawn_) owner_.scene().meshes().Moved(*this);
     for (Transform* c : children_) c->Changed();
@@ -39,8 +41,13 @@ void Transform::Changed() {
 
 void Transform::Refresh() const {
     if (worldValid_) return;
-    glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1), localScale_);
+    // Translation, rotation and scale written straight into the matrix: the same numbers as multiplying
+    // the three matrices out, without the multiplications.
+    glm::mat4 local = glm::mat4_cast(localRotation_);
+    local[0] *= localScale_.x;
+    local[1] *= localScale_.y;
+    local[2] *= localScale_.z;
+    local[3] = vec4(localPosition_, 1);
     if (parent_) {
         parent_->Refresh();
         world_ = parent_->world_ * local;
@@ -62,7 +69,12 @@ glm::mat4 Transform::localToWorldMatrix() const {
     return world_;
 }
 glm::mat4 Transform::worldToLocalMatrix() const {
-    return glm::inverse(localToWorldMatrix());
+    Refresh();
+    if (!inverseValid_) {
+        worldInverse_ = glm::inverse(world_);
+        inverseValid_ = true;
+    }
+    return worldInverse_;
 }
 
 vec3 Transform::position() const {
