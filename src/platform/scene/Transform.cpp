@@ -31,8 +31,9 @@ void Transform::SetLocalScale(vec3 s) {
 
 void Transform::Changed() {
     if (watched_) owner_.scene().NoteTouched(*this);
-    if (!worldValid_) return;  // everything below is stale already
+    if (!worldValid_ && !rotationValid_) return;  // everything below is stale already
     worldValid_ = false;
+    rotationValid_ = false;
     inverseValid_ = false;
     ++worldVersion_;
     if (drawn_) owner_.scene().meshes().Moved(*this);
@@ -59,6 +60,20 @@ void Transform::Refresh() const {
         worldScale_ = localScale_;
     }
     worldValid_ = true;
+    rotationValid_ = true;
+}
+
+void Transform::RefreshRotation() const {
+    if (worldValid_ || rotationValid_) return;
+    if (parent_) {
+        parent_->RefreshRotation();
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+        worldScale_ = parent_->worldScale_ * localScale_;
+    } else {
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    rotationValid_ = true;
 }
 void Transform::SetLocalEulerAngles(vec3 degrees) {
     SetLocalRotation(math::FromEuler(degrees));
@@ -83,14 +98,14 @@ vec3 Transform::position() const {
     return vec3(parent_->world_ * vec4(localPosition_, 1));
 }
 quat Transform::rotation() const {
-    Refresh();
+    RefreshRotation();
     return worldRotation_;
 }
 vec3 Transform::eulerAngles() const {
     return math::ToEuler(rotation());
 }
 vec3 Transform::lossyScale() const {
-    Refresh();
+    RefreshRotation();
     return worldScale_;
 }
 

@@ -95,10 +95,12 @@ private:
     // transform has only stale transforms below it, so marking stops where the marks already are.
     void Changed();
     void Refresh() const;
+    void RefreshRotation() const;  // the world rotation and scale alone, without the matrix
     mutable glm::mat4 world_{1};
     mutable quat worldRotation_{1, 0, 0, 0};
     mutable vec3 worldScale_{1, 1, 1};
     mutable bool worldValid_ = false;
+    mutable bool rotationValid_ = false;  // worldRotation_ and worldScale_ hold (always so while worldValid_)
     // The inverse of world_, worked out on the first ask after a change: every child placed in world
     // space (a horde under its area) shares the one inverse.
     mutable bool inverseValid_ = false;
