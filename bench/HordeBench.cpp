@@ -3,8 +3,10 @@
 // The horde levels are made here in a temporary folder; they are never part of the shipped levels.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -129,6 +131,15 @@ double ThreadSeconds() {
     engine.Frame(1.0f / 60.0f);
 }
 
+// Bytes the heap holds now (allocated and not yet freed), whatever the allocator keeps for reuse.
+size_t HeapInUse() {
+    return mallinfo2().uordblks;
+}
+std::map<int, double>& HeapBytes() {
+    static std::map<int, double> m;
+    return m;
+}
+
 // The best median of each size over the rounds: the machine's other work can only slow a round down.
 // Keyed by size and by whether the whole horde chases.
 std::map<std::pair<int, bool>, double>& BestFrameMs() {
@@ -157,7 +168,9 @@ void BM_HordeFrame(benchmark::State& state) {
     const int zombies = static_cast<int>(state.range(0));
     const bool chase = state.range(1) != 0;
     const int round = static_cast<int>(state.range(2));
-    camp::Simulation sim(Options(HordeLevels(zombies, chase)));
+    const std::string levels = HordeLevels(zombies, chase);
+    const size_t heapBefore = HeapInUse();
+    camp::Simulation sim(Options(levels));
     sim.Start();
     sim.Run(0.5);
     sim.engine().input().TouchDown(0, {360, 500});
@@ -177,6 +190,9 @@ void BM_HordeFrame(benchmark::State& state) {
         HordeMeasuredFrame(sim.engine());
         times.push_back(ThreadSeconds() - t0);
     }
+    // The heap the running scene holds, against the scene without zombies: what a zombie costs in memory.
+    const double heap = static_cast<double>(HeapInUse() - heapBefore);
+    if (!chase) HeapBytes()[zombies] = heap;
     int walked = 0;
     for (size_t i = 0; i < horde.size(); ++i)
         if (horde[i]->gameObject().activeInHierarchy() && horde[i]->transform().position() != before[i]) ++walked;
@@ -197,6 +213,8 @@ void BM_HordeFrame(benchmark::State& state) {
         return;
     }
     double empty = BestFrameMs().count({0, false}) ? BestFrameMs()[{0, false}] : 0;
+    if (!chase && HeapBytes().count(0))
+        state.counters["kibPerZombie"] = (heap - HeapBytes()[0]) / 1024.0 / zombies;
     state.counters["usPerZombie"] = best * 1e3 / zombies;
     // What each zombie adds to the frame of the scene without any: the scene's own cost is no zombie's.
     state.counters["usPerZombieAboveEmpty"] = (best - empty) * 1e3 / zombies;
@@ -258,21 +276,29 @@ void BM_HordeLoad(benchmark::State& state) {
     };
     if (warm) load();  // keeps the bake for the loads measured
     camp::NavBakeReport bake;
+    std::vector<double> times;
     for (auto _ : state) {
         if (!warm) {
             state.PauseTiming();
             fs::remove(kept);
             state.ResumeTiming();
         }
+        auto t0 = std::chrono::steady_clock::now();
         bake = load();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
+    std::sort(times.begin(), times.end());
+    const double ms = times[times.size() / 2], goal = zombies ? 500 : 250;
     state.counters["zombies"] = zombies;
     state.counters["tilesBaked"] = bake.tilesBaked;
     state.counters["tilesKept"] = bake.tilesKept;
-    std::string what = zombies ? "goal: <= 500 ms" : "shipped level, goal: <= 250 ms";
-    state.SetLabel(what + (warm ? ", bake kept" : ", bake made"));
+    state.counters["medianMs"] = ms;
+    state.SetLabel(fmt::format("{}, {}: median {:.0f} ms, goal <= {:.0f} ms {}",
+                               zombies ? "the horde level" : "the shipped level",
+                               warm ? "bake kept" : "bake made", ms, goal, ms <= goal ? "(holds)" : "(MISSED)"));
 }
 BENCHMARK(BM_HordeLoad)
+    ->UseRealTime()  // what the player waits: the bake's threads count as they run, not as they add up
     ->Args({0, 0})
     ->Args({0, 1})
     ->Args({2000, 0})
