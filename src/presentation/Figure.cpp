@@ -195,9 +195,7 @@ bool Figure::PoseDue() {
                     screen.y < static_cast<float>(Screen::height()) + margin;
     std::uint64_t every = 1;
     if (!onScreen) {
-        bool still = state_.speed < 0.05f && state_.attackTime < 0 && state_.flinchTime < 0 &&
-                     state_.dieTime < 0 && reloadTime_ < 0 && aimWeight_ < 1e-3f;
-        if (still && posedStill_) return false;
+        if (posedStill_ && StandingStill()) return false;
         every = 4;
     } else if (screen.z > kNearCamera) {
         every = 2;
@@ -276,10 +274,14 @@ void Figure::Advance(float dt) {
     aimWeight_ += (target - aimWeight_) * (dt > 0 ? 1 - std::exp(-14 * dt) : 0);
 }
 
+bool Figure::StandingStill() const {
+    return state_.speed < 0.05f && state_.attackTime < 0 && state_.flinchTime < 0 && state_.dieTime < 0 &&
+           reloadTime_ < 0 && aimWeight_ < 1e-3f;
+}
+
 void Figure::Apply() {
     posed_ = true;
-    posedStill_ = state_.speed < 0.05f && state_.attackTime < 0 && state_.flinchTime < 0 &&
-                  state_.dieTime < 0 && reloadTime_ < 0 && aimWeight_ < 1e-3f;
+    posedStill_ = StandingStill();
     FigureState s = state_;
     if (animator_) s.gaitPhase += offsetSaid_ * kTwoPi;
     pose_ = ComputeFigurePose(build(), s);

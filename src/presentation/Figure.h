@@ -69,6 +69,7 @@ private:
     void Advance(float dt);
     void Apply();
     bool PoseDue();  // whether this frame poses the parts (see the level of detail in the source)
+    bool StandingStill() const;  // not moving, and no clip or hand pose under way
     void ReachForWeapon();
 
     std::array<Ref<GameObject>, 11> joints_{};
