@@ -3,8 +3,10 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/scene/Camera.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
+#include "platform/scene/Screen.h"
 #include "platform/scene/Time.h"
 #include "presentation/MeshParts.h"
 #include "zombies/ZombieController.h"
@@ -14,6 +16,8 @@ namespace camp {
 namespace {
 
 constexpr float kTwoPi = 6.2831853f;
+// Metres in front of the camera within which a figure on screen is posed every frame.
+constexpr float kNearCamera = 30;
 constexpr const char* kJointNames[11] = {
     "Rig",         "Torso",    "Head",      "Left Shoulder", "Right Shoulder", "Left Elbow",
     "Right Elbow", "Left Hip", "Right Hip", "Left Knee",     "Right Knee"};
@@ -54,6 +58,8 @@ FigureBuild Figure::build() const {
 }
 
 void Figure::OnCreate() {
+    static std::uint64_t figures = 0;
+    lodPhase_ = figures++;
     animator_ = gameObject().GetComponent<Animator>();
     if (FindDeep(transform(), kJointNames[kRig])) {
         for (size_t i = 0; i < joints_.size(); ++i)
@@ -140,6 +146,8 @@ void Figure::Build() {
 
 void Figure::OnEnable() {
     hasLast_ = false;
+    posed_ = false;  // shown again: posed at once, whatever its level of detail
+    animatorSeen_ = 0;
     if (Animator* a = animator_.Get()) {
         // Only what happens from now on plays; an earlier attack or death is not replayed.
         attacks_ = a->TriggerCount("attack");
@@ -166,7 +174,33 @@ void Figure::OnDisable() {
 
 void Figure::OnLateFrame() {
     Advance(Time::deltaTime());
-    Apply();
+    if (PoseDue()) Apply();
+}
+
+// Posing is most of what a horde costs a frame, so a zombie the player can make out least is posed
+// least often: one on screen and near the camera every frame, one on screen but farther every other
+// frame, one off screen every fourth; one off screen standing still keeps its last pose until it moves,
+// acts or comes into view. Neighbours are posed on different frames, so the work is spread evenly. The
+// state advances every frame whatever is drawn, so a pose, when it comes, is the pose of its moment.
+bool Figure::PoseDue() {
+    // Only a zombie's figure: the survivor's hands carry the weapon whose muzzle the game aims from.
+    if (lodCrowd_ < 0) lodCrowd_ = gameObject().GetComponentInParent<ZombieController>() ? 1 : 0;
+    const Camera* cam = lodCrowd_ ? Camera::main() : nullptr;
+    if (!cam || !posed_) return true;
+    vec3 at = transform().position() + math::Up * (height * 0.5f);
+    vec3 screen = cam->WorldToScreenPoint(at);
+    const float margin = 0.1f * static_cast<float>(std::max(Screen::width(), Screen::height()));
+    bool onScreen = screen.z > 0 && screen.x > -margin && screen.y > -margin &&
+                    screen.x < static_cast<float>(Screen::width()) + margin &&
+                    screen.y < static_cast<float>(Screen::height()) + margin;
+    std::uint64_t every = 1;
+    if (!onScreen) {
+        if (posedStill_ && StandingStill()) return false;
+        every = 4;
+    } else if (screen.z > kNearCamera) {
+        every = 2;
+    }
+    return (Time::frameCount() + lodPhase_) % every == 0;
 }
 
 void Figure::Advance(float dt) {
@@ -204,7 +238,9 @@ void Figure::Advance(float dt) {
     tick(reloadTime_, reloadSeconds);
     tick(state_.dieTime, 0);
 
-    if (Animator* a = animator_.Get()) {
+    Animator* a = animator_.Get();
+    if (a && a->version() != animatorSeen_) {  // what the animator says, read again only when it changed
+        animatorSeen_ = a->version();
         if (int n = a->TriggerCount("attack"); n != attacks_) {
             attacks_ = n;
             state_.attackTime = 0;
@@ -221,9 +257,13 @@ void Figure::Advance(float dt) {
             reloads_ = n;
             if (reloadSeconds > 0) reloadTime_ = 0;
         }
-        state_.aiming = a->GetBool("isAiming") && state_.dieTime < 0;
-        float busy = busyLayer >= 0 ? a->GetLayerWeight(busyLayer) : 0;
-        state_.busyWeight = std::max(busy, reloadTime_ >= 0 ? 1.f : 0.f);
+        aimingSaid_ = a->GetBool("isAiming");
+        busySaid_ = busyLayer >= 0 ? a->GetLayerWeight(busyLayer) : 0;
+        offsetSaid_ = a->GetFloat("randomOffset");
+    }
+    if (a) {
+        state_.aiming = aimingSaid_ && state_.dieTime < 0;
+        state_.busyWeight = std::max(busySaid_, reloadTime_ >= 0 ? 1.f : 0.f);
         if (state_.aiming) state_.busyWeight = 0;
     }
     if (FeedbackPlayer* f = hitFlash_.Get(); f && f->timesPlayed() != flashes_) {
@@ -234,9 +274,16 @@ void Figure::Advance(float dt) {
     aimWeight_ += (target - aimWeight_) * (dt > 0 ? 1 - std::exp(-14 * dt) : 0);
 }
 
+bool Figure::StandingStill() const {
+    return state_.speed < 0.05f && state_.attackTime < 0 && state_.flinchTime < 0 && state_.dieTime < 0 &&
+           reloadTime_ < 0 && aimWeight_ < 1e-3f;
+}
+
 void Figure::Apply() {
+    posed_ = true;
+    posedStill_ = StandingStill();
     FigureState s = state_;
-    if (Animator* a = animator_.Get()) s.gaitPhase += a->GetFloat("randomOffset") * kTwoPi;
+    if (animator_) s.gaitPhase += offsetSaid_ * kTwoPi;
     pose_ = ComputeFigurePose(build(), s);
     if (aimWeight_ > 1e-3f) ReachForWeapon();
     auto set = [this](int j, quat q) {

@@ -68,6 +68,8 @@ private:
     void Build();
     void Advance(float dt);
     void Apply();
+    bool PoseDue();  // whether this frame poses the parts (see the level of detail in the source)
+    bool StandingStill() const;  // not moving, and no clip or hand pose under way
     void ReachForWeapon();
 
     std::array<Ref<GameObject>, 11> joints_{};
@@ -80,6 +82,13 @@ private:
     int attacks_ = 0, deaths_ = 0, damages_ = 0, reloads_ = 0, flashes_ = 0;
     float reloadTime_ = -1;
     float aimWeight_ = 0;
+    std::uint64_t lodPhase_ = 0;  // which frames of a less frequent posing are this figure's
+    bool posed_ = false;          // posed once since it was built or shown
+    bool posedStill_ = false;     // its last pose was of a figure standing still
+    std::uint32_t animatorSeen_ = 0;  // the animator's version last read (0: never)
+    bool aimingSaid_ = false;
+    float busySaid_ = 0, offsetSaid_ = 0;
+    int lodCrowd_ = -1;           // a zombie's figure, posed by level of detail (-1: not yet known)
 };
 
 }  // namespace camp

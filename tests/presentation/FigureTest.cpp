@@ -9,8 +9,10 @@
 #include <cmath>
 
 #include "core/GameComponents.h"
+#include "platform/scene/Camera.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/MeshRenderer.h"
+#include "zombies/ZombieController.h"
 
 namespace camp {
 namespace {
@@ -137,6 +139,34 @@ TEST_F(FigureTest, AFallStaysDownWhileOnlyTheModelIsHiddenAndEndsWhenTheOwnerIsS
     engine.RunFrames(1);
     EXPECT_FALSE(figure->isDown());
     EXPECT_GT(RigUp().y, 0.99f);
+}
+
+TEST_F(FigureTest, AZombieFigureIsPosedTheLessOftenTheLessItCanBeSeen) {
+    owner->AddComponent<ZombieController>();
+    GameObject* eye = engine.scene().CreateObject("Camera");  // at the origin, looking along +z
+    eye->SetTag("MainCamera");
+    eye->AddComponent<Camera>();
+    // Frames of `frames` in which the parts moved; a figure standing still still breathes.
+    auto posed = [&](int frames, vec3 step = vec3(0)) {
+        int n = 0;
+        for (int i = 0; i < frames; ++i) {
+            quat torso = figure->Joint(1)->transform.localRotation();
+            vec3 rig = figure->Joint(0)->transform.localPosition();
+            owner->transform.SetPosition(owner->transform.position() + step);
+            engine.RunFrames(1);
+            n += torso != figure->Joint(1)->transform.localRotation() ||
+                 rig != figure->Joint(0)->transform.localPosition();
+        }
+        return n;
+    };
+    owner->transform.SetPosition({0, 0, 10});
+    engine.RunFrames(2);
+    EXPECT_EQ(posed(8), 8);  // on screen and near: every frame
+    owner->transform.SetPosition({0, 0, -10});
+    EXPECT_EQ(posed(8), 0);  // behind the camera and standing: the last pose is kept
+    EXPECT_EQ(posed(8, {0.05f, 0, 0}), 2);  // behind the camera and walking: every fourth frame
+    owner->transform.SetPosition({0, 0, 10});
+    EXPECT_EQ(posed(1), 1);  // back in view: posed at once
 }
 
 TEST_F(FigureTest, AHitFlashOnTheOwnerMakesTheFigureFlinchForAMoment) {

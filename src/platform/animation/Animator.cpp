@@ -54,6 +54,7 @@ void Animator::Check(std::string_view name, AnimatorParameterType type) {
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
+    ++version_;
     Check(name, AnimatorParameterType::Bool);
     if (auto it = bools_.find(name); it != bools_.end()) {
         it->second = value;
@@ -69,6 +70,7 @@ bool Animator::GetBool(std::string_view name) const {
 }
 
 void Animator::SetFloat(std::string_view name, float value) {
+    ++version_;
     Check(name, AnimatorParameterType::Float);
     if (auto it = floats_.find(name); it != floats_.end()) {
         it->second = value;
@@ -84,6 +86,7 @@ float Animator::GetFloat(std::string_view name) const {
 }
 
 void Animator::SetTrigger(std::string_view name) {
+    ++version_;
     Check(name, AnimatorParameterType::Trigger);
     auto it = triggers_.find(name);
     if (it == triggers_.end()) it = triggers_.emplace(std::string(name), TriggerState{}).first;
@@ -116,6 +119,7 @@ void Animator::ConsumeTriggers() {
 
 void Animator::SetLayerWeight(int layer, float weight) {
     if (layer < 0) return;
+    ++version_;
     weights_[layer] = math::Clamp01(weight);
 }
 
@@ -127,6 +131,7 @@ float Animator::GetLayerWeight(int layer) const {
 }
 
 void Animator::OnDisable() {
+    ++version_;
     bools_.clear();
     floats_.clear();
     for (auto& [name, state] : triggers_) state.set = false;

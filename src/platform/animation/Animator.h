@@ -2,6 +2,7 @@
 // renderer and the tests read, and clip players that play named clips of a given length.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -70,6 +71,10 @@ public:
     void SetLayerWeight(int layer, float weight);
     float GetLayerWeight(int layer) const;
 
+    // Moves with every parameter, trigger or weight set (and the reset on deactivation), so a reader that
+    // polls every frame can keep what it read until this changes.
+    std::uint32_t version() const { return version_; }
+
     const std::map<std::string, bool, std::less<>>& bools() const { return bools_; }
     const std::map<std::string, float, std::less<>>& floats() const { return floats_; }
 
@@ -91,6 +96,7 @@ private:
     std::map<int, float> weights_;  // set by code since the last reset
     std::vector<std::string> fired_;
     std::vector<std::string> warned_;
+    std::uint32_t version_ = 1;
 };
 
 // A keyframe track, for clips that later drive a UI element's scale, colour or visibility. `path` names a

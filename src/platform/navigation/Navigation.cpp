@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "DetourCommon.h"
 #include "DetourCrowd.h"
@@ -104,6 +107,44 @@ void Diff(const std::vector<Box>& before, const std::vector<Box>& after, std::ve
 }
 
 // What the mesh and the crowd are made of, in the scene's listing order.
+}  // namespace
+
+// The agents that are enabled, of every scene: a horde's agents are switched off between invasions, and
+// each step looks at the few that are on rather than at all of them.
+struct EnabledAgents {
+    static std::vector<NavMeshAgent*>& List() {
+        static std::vector<NavMeshAgent*> list;
+        return list;
+    }
+    static void Add(NavMeshAgent& a) {
+        if (a.enabledAt_) return;
+        List().push_back(&a);
+        a.enabledAt_ = static_cast<std::uint32_t>(List().size());
+    }
+    static void Remove(NavMeshAgent& a) {
+        if (!a.enabledAt_) return;
+        auto& list = List();
+        size_t i = a.enabledAt_ - 1;
+        a.enabledAt_ = 0;
+        if (i + 1 != list.size()) {
+            list[i] = list.back();
+            list[i]->enabledAt_ = static_cast<std::uint32_t>(i + 1);
+        }
+        list.pop_back();
+    }
+    // Those of `scene`, in the scene's listing order.
+    static std::vector<NavMeshAgent*> Of(const Scene& scene) {
+        std::vector<NavMeshAgent*> out;
+        for (NavMeshAgent* a : List())
+            if (&a->gameObject().scene() == &scene && !a->gameObject().isDestroyed()) out.push_back(a);
+        std::sort(out.begin(), out.end(),
+                  [](const NavMeshAgent* x, const NavMeshAgent* y) { return Scene::ListedBefore(x, y); });
+        return out;
+    }
+};
+
+namespace {
+
 void Gather(Scene& scene, std::vector<Box>* surfaces, std::vector<Box>* obstacles,
             std::vector<NavMeshAgent*>* agents) {
     auto runs = [](const Component& c) {
@@ -122,7 +163,7 @@ void Gather(Scene& scene, std::vector<Box>* surfaces, std::vector<Box>* obstacle
                 if (b.size.x > 0 && b.size.y > 0 && b.size.z > 0) obstacles->push_back(b);
             }
     if (agents)
-        for (NavMeshAgent* a : scene.ListedOfType<NavMeshAgent>())
+        for (NavMeshAgent* a : EnabledAgents::Of(scene))
             if (runs(*a)) agents->push_back(a);
 }
 
@@ -231,8 +272,7 @@ struct NavWorld {
             mesh.reset();
             return false;
         }
-        for (int z = 0; z < grid.tilesZ; ++z)
-            for (int x = 0; x < grid.tilesX; ++x) BuildTile(x, z);
+        BuildAllTiles();
         query.reset(dtAllocNavMeshQuery());
         query->init(mesh.get(), 4096);
         return true;
@@ -259,9 +299,25 @@ struct NavWorld {
     }
 
     // Builds one tile and adds it to the mesh: from the kept bake when it holds the tile's key, else baked.
-    void BuildTile(int tx, int tz) {
-        const NavBakeSettings& s = settings;
+    // One tile's inputs, its key, and its data once kept or baked.
+    struct TileWork {
+        int tx = 0, tz = 0;
         rcConfig cfg{};
+        std::vector<float> verts;
+        std::vector<int> tris;
+        std::vector<unsigned char> areas;
+        std::uint64_t key = 0;
+        std::string data;
+        bool fromKept = false;
+    };
+
+    // Gathers what lies over the tile; false where nothing walkable does.
+    bool PrepareTile(int tx, int tz, TileWork& w) {
+        const NavBakeSettings& s = settings;
+        w.tx = tx;
+        w.tz = tz;
+        rcConfig& cfg = w.cfg;
+        cfg = rcConfig{};
         cfg.cs = s.cellSize;
         cfg.ch = s.cellHeight;
         cfg.walkableSlopeAngle = s.maxSlope;
@@ -289,9 +345,9 @@ struct NavWorld {
             return b.hi.x >= cfg.bmin[0] && b.lo.x <= cfg.bmax[0] && b.hi.z >= cfg.bmin[2] &&
                    b.lo.z <= cfg.bmax[2];
         };
-        std::vector<float> verts;
-        std::vector<int> tris;
-        std::vector<unsigned char> areas;
+        std::vector<float>& verts = w.verts;
+        std::vector<int>& tris = w.tris;
+        std::vector<unsigned char>& areas = w.areas;
         for (const Box& b : surfaces)
             if (overlaps(b)) {
                 size_t first = tris.size() / 3;
@@ -301,7 +357,7 @@ struct NavWorld {
                                         static_cast<int>(verts.size() / 3), tris.data() + first * 3,
                                         static_cast<int>(tris.size() / 3 - first), areas.data() + first);
             }
-        if (tris.empty()) return;
+        if (tris.empty()) return false;
         // Obstacles rasterise as solid unwalkable boxes; whatever their height, the ground under them closes.
         for (const Box& b : obstacles)
             if (overlaps(b)) {
@@ -319,21 +375,66 @@ struct NavWorld {
         key.AddAll(verts);
         key.AddAll(tris);
         key.AddAll(areas);
-        std::string data;
-        auto found = kept ? kept->find(key.value()) : navcache::Tiles::const_iterator{};
+        w.key = key.value();
+        auto found = kept ? kept->find(w.key) : navcache::Tiles::const_iterator{};
         if (kept && found != kept->end() && MadeFor(found->second, tx, tz)) {
-            data = found->second;
-            ++tilesKept;
-        } else {
-            data = BakeTile(cfg, tx, tz, verts, tris, areas);
-            ++tilesBaked;
+            w.data = found->second;
+            w.fromKept = true;
         }
-        if (record) record->emplace_back(key.value(), data);
-        if (data.empty()) return;
-        auto* copy = static_cast<unsigned char*>(dtAlloc(data.size(), DT_ALLOC_PERM));
-        std::memcpy(copy, data.data(), data.size());
-        if (dtStatusFailed(mesh->addTile(copy, static_cast<int>(data.size()), DT_TILE_FREE_DATA, 0, nullptr)))
+        return true;
+    }
+
+    void BakeWork(rcContext& context, TileWork& w) const {
+        if (!w.fromKept) w.data = BakeTile(context, w.cfg, w.tx, w.tz, w.verts, w.tris, w.areas);
+    }
+
+    void AddTile(TileWork& w) {
+        ++(w.fromKept ? tilesKept : tilesBaked);
+        if (record) record->emplace_back(w.key, w.data);
+        if (w.data.empty()) return;
+        auto* copy = static_cast<unsigned char*>(dtAlloc(w.data.size(), DT_ALLOC_PERM));
+        std::memcpy(copy, w.data.data(), w.data.size());
+        if (dtStatusFailed(
+                mesh->addTile(copy, static_cast<int>(w.data.size()), DT_TILE_FREE_DATA, 0, nullptr)))
             dtFree(copy);
+    }
+
+    void BuildTile(int tx, int tz) {
+        TileWork w;
+        if (!PrepareTile(tx, tz, w)) return;
+        BakeWork(ctx, w);
+        AddTile(w);
+    }
+
+    // Every tile: the ones to bake are baked on a few threads at once (each tile's bake reads only its
+    // own inputs), then all are added to the mesh in tile order, as one by one would add them.
+    void BuildAllTiles() {
+        std::vector<TileWork> work;
+        std::vector<TileWork*> toBake;
+        work.reserve(static_cast<size_t>(grid.tilesX * grid.tilesZ));
+        for (int z = 0; z < grid.tilesZ; ++z)
+            for (int x = 0; x < grid.tilesX; ++x) {
+                work.emplace_back();
+                if (!PrepareTile(x, z, work.back())) work.pop_back();
+            }
+        for (TileWork& w : work)
+            if (!w.fromKept) toBake.push_back(&w);
+        std::atomic<size_t> next{0};
+        auto worker = [&] {
+            rcContext context(false);
+            for (size_t i; (i = next.fetch_add(1)) < toBake.size();) BakeWork(context, *toBake[i]);
+        };
+        unsigned helpers = std::min<unsigned>(std::max(std::thread::hardware_concurrency(), 1u) - 1, 3);
+        if (toBake.size() < 8) helpers = 0;  // not worth a thread
+        std::vector<std::thread> threads;
+        try {
+            for (unsigned i = 0; i < helpers; ++i) threads.emplace_back(worker);
+        } catch (const std::system_error&) {
+            // No threads to be had (a build without them): this thread bakes the rest alone.
+        }
+        worker();
+        for (std::thread& t : threads) t.join();
+        for (TileWork& w : work) AddTile(w);
     }
 
     static bool MadeFor(const std::string& data, int tx, int tz) {
@@ -344,8 +445,10 @@ struct NavWorld {
     }
 
     // The Detour data of one tile; empty where no walkable ground is left.
-    std::string BakeTile(const rcConfig& cfg, int tx, int tz, const std::vector<float>& verts,
-                         const std::vector<int>& tris, const std::vector<unsigned char>& areas) {
+    // Reads only its arguments and the settings, so tiles can be baked side by side, each with its own
+    // context.
+    std::string BakeTile(rcContext& ctx, const rcConfig& cfg, int tx, int tz, const std::vector<float>& verts,
+                         const std::vector<int>& tris, const std::vector<unsigned char>& areas) const {
         const NavBakeSettings& s = settings;
         Owned<rcHeightfield> solid(rcAllocHeightfield());
         if (!rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
@@ -722,7 +825,16 @@ float NavMeshAgent::remainingDistance() const {
     return glm::distance(transform().position(), destination_);
 }
 
+NavMeshAgent::~NavMeshAgent() {
+    EnabledAgents::Remove(*this);  // a scene torn down without hooks
+}
+
+void NavMeshAgent::OnEnable() {
+    EnabledAgents::Add(*this);
+}
+
 void NavMeshAgent::OnDisable() {
+    EnabledAgents::Remove(*this);
     // Leaving the crowd drops the path; a destination set from here on is kept for the next enable.
     ResetPath();
     destinationDirty_ = false;

@@ -80,11 +80,16 @@ public:
     // A destination is set and a path to it (or toward it, if it cannot be reached) was found.
     bool hasPath() const { return hasDestination_ && pathFound_; }
 
+    ~NavMeshAgent() override;
+
 protected:
+    void OnEnable() override;
     void OnDisable() override;
 
 private:
     friend struct NavWorld;
+    friend struct EnabledAgents;
+    std::uint32_t enabledAt_ = 0;  // its place in the list of enabled agents, plus one
     vec3 destination_{0, 0, 0};
     vec3 goal_{0, 0, 0};  // the destination on the mesh
     vec3 velocity_{0, 0, 0};

@@ -90,6 +90,8 @@ struct ColliderEntry {
     std::unique_ptr<btCollisionObject>
         object;  // static geometry and triggers; triggers stay out of the world
     bool inWorld = false;
+    bool due = false;                // listed for the next sync
+    ColliderEntry* sameObject = nullptr;  // the next collider of the same object, if any
     std::vector<std::pair<std::uint64_t, Collider*>> overlaps;  // triggers: what overlapped at the last step
 };
 
@@ -184,6 +186,80 @@ struct PairFilter : btOverlapFilterCallback {
     }
 };
 
+// Scenery moved by code (a walking zombie) pairs with nothing but what physics pushes, and those are
+// few. Bullet would file every moved box among the moving ones and test it against its whole
+// neighbourhood, a crowd against itself, before the pair filter threw each pair away; here a moved
+// scenery box stays among the fixed ones and is tested against the moving set alone. Everything else
+// (bodies, kinematic bodies) is filed as Bullet files it.
+class SceneryBroadphase : public btDbvtBroadphase {
+public:
+    void setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override {
+        auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+        auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (object->getUserIndex() != kStatic) {
+            btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
+            return;
+        }
+        ATTRIBUTE_ALIGNED16(btDbvtVolume) aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
+        bool refiled = false;
+        if (proxy->stage != STAGECOUNT) {  // just added, still among the moving: file it with the fixed
+            Unlink(proxy, m_stageRoots[proxy->stage]);
+            m_sets[0].remove(proxy->leaf);
+            proxy->leaf = m_sets[1].insert(aabb, proxy);
+            proxy->stage = STAGECOUNT;
+            Link(proxy, m_stageRoots[STAGECOUNT]);
+            refiled = true;
+        } else if (Intersect(proxy->leaf->volume, aabb)) {
+            // Moving: the same room ahead as Bullet gives a moving box, so a walker is refiled every few
+            // steps rather than every step.
+            const btVector3 delta = aabbMin - proxy->m_aabbMin;
+            btVector3 velocity(((proxy->m_aabbMax - proxy->m_aabbMin) / 2) * m_prediction);
+            if (delta[0] < 0) velocity[0] = -velocity[0];
+            if (delta[1] < 0) velocity[1] = -velocity[1];
+            if (delta[2] < 0) velocity[2] = -velocity[2];
+            refiled = m_sets[1].update(proxy->leaf, aabb, velocity, gDbvtMargin);
+        } else {  // teleported
+            m_sets[1].update(proxy->leaf, aabb);
+            refiled = true;
+        }
+        proxy->m_aabbMin = aabbMin;
+        proxy->m_aabbMax = aabbMax;
+        if (!refiled) return;
+        m_needcleanup = true;
+        Pairer pairer{this};
+        m_sets[0].collideTTpersistentStack(m_sets[0].m_root, proxy->leaf, pairer);
+    }
+
+private:
+    // Offers a pair to the cache (whose filter decides), the lower id first as Bullet's own pairing does.
+    struct Pairer : btDbvt::ICollide {
+        explicit Pairer(SceneryBroadphase* b) : broadphase(b) {}
+        SceneryBroadphase* broadphase;
+        void Process(const btDbvtNode* na, const btDbvtNode* nb) override {
+            if (na == nb) return;
+            auto* pa = static_cast<btDbvtProxy*>(na->data);
+            auto* pb = static_cast<btDbvtProxy*>(nb->data);
+            if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
+            broadphase->m_paircache->addOverlappingPair(pa, pb);
+            ++broadphase->m_newpairs;
+        }
+    };
+    static void Link(btDbvtProxy* item, btDbvtProxy*& list) {
+        item->links[0] = nullptr;
+        item->links[1] = list;
+        if (list) list->links[0] = item;
+        list = item;
+    }
+    static void Unlink(btDbvtProxy* item, btDbvtProxy*& list) {
+        if (item->links[0])
+            item->links[0]->links[1] = item->links[1];
+        else
+            list = item->links[1];
+        if (item->links[1]) item->links[1]->links[0] = item->links[0];
+    }
+};
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -203,11 +279,15 @@ struct PhysicsWorld::Impl {
     PairFilter pairFilter;  // before the world: it must outlive the world's pair cache
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    SceneryBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
+    Scene* scene = nullptr;
     std::unordered_map<const Collider*, std::unique_ptr<ColliderEntry>> colliders;
+    std::vector<ColliderEntry*> fresh;  // enlisted since the last sync
+    // Each watched transform's colliders, chained through sameObject.
+    std::unordered_map<const Transform*, ColliderEntry*> byTransform;
     std::vector<ColliderEntry*> colliderOrder;  // by seq
     // The triggers among them, by seq: every entry marked a trigger is here (gathered again by each full
     // sync, which is where the mark changes), so a step need not walk the whole scenery to find them.
@@ -442,6 +522,9 @@ struct PhysicsWorld::Impl {
         }
     }
 
+    // Every collider is looked at when the layer matrix or the set of bodies changed; otherwise only
+    // those enlisted since the last sync and those whose transform moved or whose object changed layer
+    // (the scene lists them), in enlistment order as a full sync would take them.
     void Sync() {
         bool refilter = layerVersion != gLayerVersion;
         layerVersion = gLayerVersion;
@@ -452,12 +535,48 @@ struct PhysicsWorld::Impl {
             b->settings = s;
             b->layer = layer;
         }
-        std::vector<ColliderEntry*> triggers;  // the old list serves any overlap ended on the way
-        for (ColliderEntry* e : colliderOrder) {
-            SyncCollider(*e, refilter);
-            if (e->trigger) triggers.push_back(e);
+        std::vector<Transform*> touched = scene->TakeTouched();
+        if (refilter || reassign) {
+            std::vector<ColliderEntry*> triggers;  // the old list serves any overlap ended on the way
+            for (ColliderEntry* e : colliderOrder) {
+                SyncCollider(*e, refilter);
+                if (e->trigger) triggers.push_back(e);
+            }
+            triggerOrder = std::move(triggers);
+        } else {
+            std::vector<ColliderEntry*> due;
+            auto list = [&due](ColliderEntry* e) {
+                if (e->due) return;
+                e->due = true;
+                due.push_back(e);
+            };
+            for (ColliderEntry* e : fresh) list(e);
+            for (Transform* t : touched)
+                if (auto it = byTransform.find(t); it != byTransform.end())
+                    for (ColliderEntry* e = it->second; e; e = e->sameObject) list(e);
+            // In enlistment order: a horde on the move is nearly everything, cheaper walked than sorted.
+            if (due.size() * 8 > colliderOrder.size()) {
+                due.clear();
+                for (ColliderEntry* e : colliderOrder)
+                    if (e->due) due.push_back(e);
+            } else {
+                std::sort(due.begin(), due.end(),
+                          [](const ColliderEntry* a, const ColliderEntry* b) { return a->seq < b->seq; });
+            }
+            bool triggersChanged = false;
+            for (ColliderEntry* e : due) {
+                e->due = false;
+                bool wasTrigger = e->trigger;
+                SyncCollider(*e, false);
+                triggersChanged |= e->trigger != wasTrigger;
+            }
+            if (triggersChanged) {
+                triggerOrder.clear();
+                for (ColliderEntry* e : colliderOrder)
+                    if (e->trigger) triggerOrder.push_back(e);
+            }
         }
-        triggerOrder = std::move(triggers);
+        fresh.clear();
         reassign = false;
         for (BodyEntry* b : bodyOrder) SyncBody(*b);
     }
@@ -544,6 +663,7 @@ void Deliver(Report kind, Collider& trigger, Collider& other) {
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()) {
     Worlds().push_back(this);
+    impl_->scene = &scene;
     impl_->world.setGravity(Bt(gGravity));
     for (GameObject* o : scene.objects()) {
         if (o->isDestroyed() || !o->activeInHierarchy()) continue;
@@ -574,8 +694,13 @@ void PhysicsWorld::Add(Collider& c) {
     e->trigger = c.isTrigger;
     impl_->colliderOrder.push_back(e.get());
     if (e->trigger) impl_->triggerOrder.push_back(e.get());
+    impl_->fresh.push_back(e.get());
+    ColliderEntry*& first = impl_->byTransform[&c.transform()];
+    e->sameObject = first;
+    first = e.get();
     impl_->colliders[&c] = std::move(e);
     impl_->knownColliders.insert(&c);
+    c.transform().Watch(true);
     c.world_ = this;
 }
 
@@ -587,6 +712,16 @@ void PhysicsWorld::Remove(Collider& c) {
     impl_->Detach(e);
     std::erase(impl_->colliderOrder, &e);
     std::erase(impl_->triggerOrder, &e);
+    std::erase(impl_->fresh, &e);
+    if (auto at = impl_->byTransform.find(&c.transform()); at != impl_->byTransform.end()) {
+        for (ColliderEntry** link = &at->second; *link; link = &(*link)->sameObject)
+            if (*link == &e) {
+                *link = e.sameObject;
+                break;
+            }
+        if (!at->second) impl_->byTransform.erase(at);
+    }
+    c.transform().Watch(false);
     impl_->colliders.erase(it);
 }
 

@@ -13,6 +13,7 @@ GameObject::GameObject(Scene& scene, std::string objectName) : name(std::move(ob
 
 GameObject::~GameObject() {
     components_.clear();
+    scene_->ForgetTouched(transform);
     HandleTable::Release(handle_);
 }
 
@@ -23,7 +24,9 @@ void GameObject::SetTag(std::string t) {
 }
 
 void GameObject::SetLayer(int l) {
-    layer_ = std::clamp(l, 0, 31);
+    int layer = std::clamp(l, 0, 31);
+    if (layer != layer_ && transform.watched()) scene_->NoteTouched(transform);
+    layer_ = layer;
 }
 
 bool GameObject::activeInHierarchy() const {

@@ -20,7 +20,31 @@ Scene::~Scene() {
     ofType_.clear();
     for (auto& h : hooked_) h.clear();
     doomed_.clear();
+    for (Transform* t : touched_) t->touchedAt_ = 0;
+    touched_.clear();
     objects_.clear();
+}
+
+void Scene::NoteTouched(Transform& t) {
+    if (t.touchedAt_) return;
+    touched_.push_back(&t);
+    t.touchedAt_ = static_cast<std::uint32_t>(touched_.size());
+}
+
+void Scene::ForgetTouched(Transform& t) {
+    if (!t.touchedAt_) return;
+    size_t i = t.touchedAt_ - 1;
+    t.touchedAt_ = 0;
+    if (i + 1 != touched_.size()) {
+        touched_[i] = touched_.back();
+        touched_[i]->touchedAt_ = static_cast<std::uint32_t>(i + 1);
+    }
+    touched_.pop_back();
+}
+
+std::vector<Transform*> Scene::TakeTouched() {
+    for (Transform* t : touched_) t->touchedAt_ = 0;
+    return std::exchange(touched_, {});
 }
 
 GameObject* Scene::CreateObject(std::string objectName, Transform* parent) {

@@ -107,6 +107,11 @@ public:
     // The meshes shown now, for the renderer.
     MeshIndex& meshes() { return meshes_; }
     const MeshIndex& meshes() const { return meshes_; }
+    // The watched transforms (those the physics world reads) that moved, or whose object changed layer,
+    // since the last take, each once: a frame's sync looks at what changed instead of at everything.
+    void NoteTouched(Transform& t);
+    void ForgetTouched(Transform& t);  // it is going away before the next take
+    std::vector<Transform*> TakeTouched();
     // All objects in creation order (destroyed ones included until the end of the frame).
     std::vector<GameObject*> objects() const;
     std::vector<GameObject*> roots() const;
@@ -187,6 +192,7 @@ private:
     std::string name_;
     bool library_ = false;
     MeshIndex meshes_;  // outlives the objects, whose teardown may still tell it of moves
+    std::vector<Transform*> touched_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::uint64_t nextOrder_ = 1;
     // The lists that answer the queries above, each in listing order. Objects stay listed while inactive

@@ -30,8 +30,11 @@ void Transform::SetLocalScale(vec3 s) {
 }
 
 void Transform::Changed() {
-    if (!worldValid_) return;  // everything below is stale already
+    if (watched_) owner_.scene().NoteTouched(*this);
+    if (!worldValid_ && !rotationValid_) return;  // everything below is stale already
     worldValid_ = false;
+    rotationValid_ = false;
+    inverseValid_ = false;
     ++worldVersion_;
     if (drawn_) owner_.scene().meshes().Moved(*this);
     for (Transform* c : children_) c->Changed();
@@ -39,8 +42,13 @@ void Transform::Changed() {
 
 void Transform::Refresh() const {
     if (worldValid_) return;
-    glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1), localScale_);
+    // Translation, rotation and scale written straight into the matrix: the same numbers as multiplying
+    // the three matrices out, without the multiplications.
+    glm::mat4 local = glm::mat4_cast(localRotation_);
+    local[0] *= localScale_.x;
+    local[1] *= localScale_.y;
+    local[2] *= localScale_.z;
+    local[3] = vec4(localPosition_, 1);
     if (parent_) {
         parent_->Refresh();
         world_ = parent_->world_ * local;
@@ -52,6 +60,20 @@ void Transform::Refresh() const {
         worldScale_ = localScale_;
     }
     worldValid_ = true;
+    rotationValid_ = true;
+}
+
+void Transform::RefreshRotation() const {
+    if (worldValid_ || rotationValid_) return;
+    if (parent_) {
+        parent_->RefreshRotation();
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+        worldScale_ = parent_->worldScale_ * localScale_;
+    } else {
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    rotationValid_ = true;
 }
 void Transform::SetLocalEulerAngles(vec3 degrees) {
     SetLocalRotation(math::FromEuler(degrees));
@@ -62,7 +84,12 @@ glm::mat4 Transform::localToWorldMatrix() const {
     return world_;
 }
 glm::mat4 Transform::worldToLocalMatrix() const {
-    return glm::inverse(localToWorldMatrix());
+    Refresh();
+    if (!inverseValid_) {
+        worldInverse_ = glm::inverse(world_);
+        inverseValid_ = true;
+    }
+    return worldInverse_;
 }
 
 vec3 Transform::position() const {
@@ -71,14 +98,14 @@ vec3 Transform::position() const {
     return vec3(parent_->world_ * vec4(localPosition_, 1));
 }
 quat Transform::rotation() const {
-    Refresh();
+    RefreshRotation();
     return worldRotation_;
 }
 vec3 Transform::eulerAngles() const {
     return math::ToEuler(rotation());
 }
 vec3 Transform::lossyScale() const {
-    Refresh();
+    RefreshRotation();
     return worldScale_;
 }
 

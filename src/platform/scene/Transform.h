@@ -77,6 +77,10 @@ public:
         Refresh();
         return worldVersion_;
     }
+    // While watched (a count: the physics world's colliders on this object), each move of this
+    // transform or one above it, and each layer change of its object, lists it with its scene.
+    void Watch(bool on) { watched_ = static_cast<std::uint16_t>(on ? watched_ + 1 : watched_ - 1); }
+    bool watched() const { return watched_ != 0; }
 
 private:
     GameObject& owner_;
@@ -91,15 +95,24 @@ private:
     // transform has only stale transforms below it, so marking stops where the marks already are.
     void Changed();
     void Refresh() const;
+    void RefreshRotation() const;  // the world rotation and scale alone, without the matrix
     mutable glm::mat4 world_{1};
     mutable quat worldRotation_{1, 0, 0, 0};
     mutable vec3 worldScale_{1, 1, 1};
     mutable bool worldValid_ = false;
+    mutable bool rotationValid_ = false;  // worldRotation_ and worldScale_ hold (always so while worldValid_)
+    // The inverse of world_, worked out on the first ask after a change: every child placed in world
+    // space (a horde under its area) shares the one inverse.
+    mutable bool inverseValid_ = false;
+    mutable glm::mat4 worldInverse_{1};
     mutable std::uint32_t worldVersion_ = 1;
     // Mesh renderers of this object in the scene's mesh index, which hears of each change that makes the
     // world pose stale.
     std::uint16_t drawn_ = 0;
+    std::uint16_t watched_ = 0;
+    std::uint32_t touchedAt_ = 0;  // its place in the scene's list of touched transforms, plus one
     friend class MeshIndex;
+    friend class Scene;
 };
 
 }  // namespace camp

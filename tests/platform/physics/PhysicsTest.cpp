@@ -309,6 +309,26 @@ TEST_F(PhysicsTest, WalkingBodyStopsAtAStaticOrKinematicWallUnlessTheWallIsDisab
     }
 }
 
+// Scenery moved by code is paired only with what physics pushes, and is never filed among the moving:
+// a crowd that walks into a body standing still, whose box has not moved for many steps, still shoves it.
+TEST_F(PhysicsTest, ACrowdMovedByCodeShovesABodyStandingStill) {
+    Object("Ground", {0, -0.5f, 0})->AddComponent<BoxCollider>()->size = {40, 1, 40};
+    GameObject* survivor = Object("Survivor", {0, 0, 0});
+    PhysicsBody* body = Body(survivor);
+    body->freezeRotationX = body->freezeRotationY = body->freezeRotationZ = true;
+    survivor->AddComponent<CapsuleCollider>()->center = {0, 1, 0};
+    std::vector<BoxCollider*> crowd;
+    for (int i = 0; i < 6; ++i) crowd.push_back(Box("Zombie", {-3.0f + 0.2f * i, 1, 0}, {1, 2, 1}, 8));
+    StepPhysics(10);
+    EXPECT_NEAR(survivor->transform.position().x, 0, 0.01f);
+    for (int step = 0; step < 60; ++step) {  // the crowd walks on through the survivor's place
+        for (BoxCollider* z : crowd)
+            z->transform().SetPosition(z->transform().position() + vec3(0.05f, 0, 0));
+        StepPhysics(1);
+    }
+    EXPECT_GT(survivor->transform.position().x, 0.5f);  // shoved ahead of the front zombie
+}
+
 TEST_F(PhysicsTest, GravityPullsOnlyDynamicBodiesThatUseIt) {
     struct Case {
         const char* name;
