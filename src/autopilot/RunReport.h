@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -45,6 +46,7 @@ private:
     double earned_ = 0, spent_ = 0;
     bool diedThisInvasion_ = false;
     std::vector<std::string> saveProblems_;
+    std::vector<std::pair<std::string, int>> saveFailures_;  // each reason once, with its count
     // Frame times as a histogram of 0.05 ms steps (the last bucket takes everything longer), so a long
     // run's report takes no more memory than a short one's.
     static constexpr double kBucketMs = 0.05;

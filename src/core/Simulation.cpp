@@ -228,9 +228,14 @@ void Simulation::Run(double seconds) {
 }
 
 // A normal quit saves, as the window does when it closes: nothing earned since the last save is lost.
-void Simulation::Finish() {
-    if (SaveManager::instance && SaveManager::instance->hasLoaded) SaveManager::instance->Save();
+bool Simulation::Finish() {
+    bool saved = true;
+    if (SaveManager::instance && SaveManager::instance->hasLoaded) {
+        SaveManager::instance->Save();
+        saved = SaveManager::instance->Flush();  // told in the trace before the run's report is made
+    }
     BackgroundWriter::FinishAll();  // the run ends with its save on disk, whatever the writer's timing
+    return saved;
 }
 
 }  // namespace camp

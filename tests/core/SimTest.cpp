@@ -122,6 +122,60 @@ TEST_F(SimTest, TheRunEndsAsANormalQuitWithEverythingSaved) {
     EXPECT_EQ(save.data->playerSaveData->currency, 1000);
 }
 
+// A disk that takes no byte (a file-size limit of 0 stands in for a full one): no save is told as
+// written, each failure is traced with its reason, and the run does not end as a success.
+TEST_F(SimTest, SavesThatCannotBeWrittenAreToldAndFailTheRun) {
+    auto r = RunProgram("sh -c \"trap '' XFSZ; ulimit -f 0; exec " + std::string(CAMP_SIM_PATH),
+                        "--scene 'Battle Scene' --seconds 2 --data-dir " + dir.string() + "\"");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(r.output.find("\"saveWritten\""), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\"saveFailed\""), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("File too large"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("could not be saved"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(dir / "player.save"));
+}
+
+// The level tool rewrites a level file as the game writes its save: with the file's permissions, through
+// the author's own link, and never through a link in a folder anyone can write to.
+TEST_F(SimTest, TheLevelToolRewritesKeepPermissionsAndRefuseLinksInSharedFolders) {
+    const std::string level =
+        "{\"objects\": [{\"id\": \"w\", \"components\": [{\"type\": \"WeaponController\"}]}]}";
+    struct Case {
+        const char* name;
+        bool link;
+        unsigned folderMode;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"a private file", false, 0755, 0},
+        {"the author's link", true, 0755, 0},
+        {"a link in a folder anyone can write to", true, 01777, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path levels = dir / "levels", elsewhere = dir / "elsewhere";
+        fs::remove_all(levels);
+        fs::remove_all(elsewhere);
+        fs::create_directories(levels);
+        fs::create_directories(elsewhere);
+        const fs::path file = c.link ? elsewhere / "yard.json" : levels / "yard.json";
+        std::ofstream(file) << level;
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        if (c.link) fs::create_symlink(file, levels / "yard.json");
+        fs::permissions(levels, static_cast<fs::perms>(c.folderMode));
+        auto r = RunProgram(CAMP_LEVEL_PATH, (levels / "yard.json").string() + " set-holster w");
+        fs::permissions(levels, fs::perms::owner_all);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        EXPECT_EQ(Slurp(file) == level, c.exitCode != 0) << Slurp(file);
+        EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::is_symlink(levels / "yard.json"), c.link);
+        EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), {}), c.link ? 1 : 0);
+        if (c.exitCode != 0) {
+            EXPECT_NE(r.output.find("will not write through the link"), std::string::npos) << r.output;
+        }
+    }
+}
+
 // A trace on standard output is read by other programs line by line: the game's log lines (a damaged save
 // is one) go to standard error and never break into it.
 TEST_F(SimTest, ATraceOnStandardOutputHoldsOnlyTraceLinesAndLogsGoToStandardError) {
