@@ -16,6 +16,7 @@
 namespace camp {
 
 SaveManager* SaveManager::instance = nullptr;
+bool SaveManager::settleEachFrame = false;
 
 SaveManager::~SaveManager() {
     if (instance == this) instance = nullptr;
@@ -184,8 +185,10 @@ void SaveManager::Save() {
         Trace::Event("saveRequested", {{"file", std::filesystem::path(path).filename().string()}});
         savedCurrency_ = activeSave.playerSaveData->currency;
         unsavedSince_ = -1;
+        unsettled_ = true;
         if (!hasLoaded) {
             const bool written = writer_.Finish(&error);
+            unsettled_ = false;
             ReportWrites();
             if (!written) {
                 spdlog::error("could not write the save file {}: {}", path, error);
@@ -200,8 +203,13 @@ void SaveManager::Save() {
 
 bool SaveManager::Flush() {
     const bool written = writer_.Finish();
+    unsettled_ = false;
     ReportWrites();
     return written;
+}
+
+void SaveManager::OnLateFrame() {
+    if (!duplicate_ && settleEachFrame && unsettled_) Flush();
 }
 
 void SaveManager::ReportWrites() {

@@ -50,6 +50,9 @@ public:
     // Earned progress (a kill's reward, which saves nothing by itself) goes to disk this long in game time
     // after the currency changed, together with whatever else changes in between.
     static constexpr double UnsavedCurrencyDelay = 5;
+    // Headless runs keep a clock of their own, far from the wall clock's: each frame's saves are then
+    // settled by the end of the frame, so the trace tells them at the same moment in every run.
+    static bool settleEachFrame;
     // The HUD's notice while IsSaving() is false.
     static constexpr const char* NotSavingNotice = "Progress is not being saved";
 
@@ -59,6 +62,7 @@ protected:
     void OnCreate() override;
     void OnStart() override;
     void OnFrame() override;
+    void OnLateFrame() override;
     void OnGui() override;
 
 private:
@@ -82,6 +86,7 @@ private:
     BackgroundWriter::Tally told_;  // what the trace has heard of
     float savedCurrency_ = 0;       // the currency in the newest record handed to the writer
     double unsavedSince_ = -1;      // game time when the currency first differed from it; -1: it does not
+    bool unsettled_ = false;        // a save was queued since the writer was last waited for
     int loadDepth_ = 0;
     BackgroundWriter writer_;  // saves leave the frame here; it finishes before the manager goes
 };

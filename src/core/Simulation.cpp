@@ -130,6 +130,7 @@ Simulation::Simulation(SimOptions options) : options_(std::move(options)) {
     if (!options_.dataDir.empty()) storage::SetDataDirOverride(options_.dataDir);
     RegisterGameComponents();
     GameManager::testingRequested = options_.testing;
+    SaveManager::settleEachFrame = true;
     Screen::SetSize(options_.screenWidth, options_.screenHeight);
     engine_ = std::make_unique<Engine>(options_.levelsDir, options_.seed);
     engine_->fixedFrameTime = static_cast<float>(options_.frameTime);
@@ -146,6 +147,7 @@ Simulation::Simulation(SimOptions options) : options_(std::move(options)) {
 
 Simulation::~Simulation() {
     GameManager::testingRequested = false;
+    SaveManager::settleEachFrame = false;
     Trace::SetSink(nullptr);
     modules_.reset();
     engine_.reset();

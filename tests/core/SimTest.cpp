@@ -64,7 +64,7 @@ TEST_F(SimTest, SameSeedAndTimelineGiveTheSameTraceAndSave) {
     for (const char* run : {"a", "b"}) {
         fs::create_directories(dir / run);
         auto r =
-            RunSim("--seconds 4 --seed 9 --testing --data-dir " + (dir / run).string() + " --input " +
+            RunSim("--seconds 9 --seed 9 --testing --data-dir " + (dir / run).string() + " --input " +
                    (dir / "timeline.jsonl").string() + " --trace " + (dir / run / "trace.jsonl").string());
         ASSERT_EQ(r.exitCode, 0) << r.output;
     }
@@ -75,6 +75,14 @@ TEST_F(SimTest, SameSeedAndTimelineGiveTheSameTraceAndSave) {
     EXPECT_NE(trace.find("\"event\":\"sceneLoaded\",\"scene\":\"Battle Scene\""), std::string::npos) << trace;
     EXPECT_NE(trace.find("\"event\":\"testKey\",\"key\":\"M\""), std::string::npos);
     EXPECT_NE(trace.find("{\"t\":4.0,\"state\":{\"currency\":2000.0"), std::string::npos) << trace;
+    // The keys' money saves by itself a few seconds on; the write is told in the frame that asked for it,
+    // whatever the writer's thread took in wall time.
+    const std::size_t asked = trace.find("\"event\":\"saveRequested\"", trace.find("\"key\":\"M\""));
+    ASSERT_NE(asked, std::string::npos) << trace;
+    const std::string when =
+        trace.substr(trace.rfind("{\"t\":", asked), asked - trace.rfind("{\"t\":", asked));
+    EXPECT_NE(trace.find(when + "\"event\":\"saveWritten\"", asked), std::string::npos) << when << "\n"
+                                                                                        << trace;
     auto save = savefile::Read(Slurp(dir / "a" / "player.save"));
     ASSERT_TRUE(save.data) << save.error;
     EXPECT_EQ(
