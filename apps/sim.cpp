@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
             sim.RunToEnd();
         }
         if (render) takeShots(true);
-        sim.Finish();
+        const bool saved = sim.Finish();
         if (reportOut.is_open()) {
             reportOut << report.ToJson(opt.seed, sim.clock()).dump(2) << "\n";
             reportOut.close();
@@ -286,6 +286,10 @@ int main(int argc, char** argv) {
         std::cerr << "sim: ran " << sim.clock() << " s (" << sim.frames() << " frames) ending in scene \""
                   << sim.engine().activeSceneName() << "\"\n";
         if (shotFailed) return 1;
+        if (!saved) {
+            std::cerr << "sim: the run's progress could not be saved (the log says why)\n";
+            return 1;
+        }
         if (stalled) return 3;
     } catch (const camp::LevelError& e) {
         std::cerr << "sim: " << e.what() << "\n";

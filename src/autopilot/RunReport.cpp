@@ -126,6 +126,15 @@ void RunReport::Hear(double t, const std::string& name, const Json& fields) {
         Progress();
     } else if (name == "saveUnreadable" || name == "saveKeptAside") {
         saveProblems_.push_back(name + ": " + fields.value("reason", std::string()));
+    } else if (name == "saveFailed") {
+        // A full disk fails every save: one line for each reason, with how often.
+        const std::string line = name + ": " + fields.value("reason", std::string());
+        auto same = std::find_if(saveFailures_.begin(), saveFailures_.end(),
+                                 [&](const auto& f) { return f.first == line; });
+        if (same == saveFailures_.end())
+            saveFailures_.emplace_back(line, 1);
+        else
+            ++same->second;
     }
 }
 
@@ -179,7 +188,10 @@ RunReport::Json RunReport::ToJson(std::uint64_t seed, double clock) const {
     j["currencyEarned"] = earned_;
     j["currencySpent"] = spent_;
     j["stalled"] = Stalled();
-    j["saveProblems"] = saveProblems_;
+    Json problems = saveProblems_;
+    for (const auto& [line, times] : saveFailures_)
+        problems.push_back(times == 1 ? line : line + " (" + std::to_string(times) + " times)");
+    j["saveProblems"] = std::move(problems);
 
     // For balancing.
     Json deaths = Json::array();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -91,6 +92,7 @@ private:
     std::vector<Sample> timeline_;
     double nextSample_ = 0;
     std::vector<std::string> saveProblems_;
+    std::vector<std::pair<std::string, int>> saveFailures_;  // each reason once, with its count
     // Frame times as a histogram of 0.05 ms steps (the last bucket takes everything longer), so a long
     // run's report takes no more memory than a short one's.
     static constexpr double kBucketMs = 0.05;

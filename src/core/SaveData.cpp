@@ -1,5 +1,6 @@
 #include "core/SaveData.h"
 
+#include <set>
 #include <sstream>
 
 namespace camp::savefile {
@@ -10,6 +11,35 @@ struct StringWriter final : pugi::xml_writer {
     std::string out;
     void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
+// Names, path first, each field that `e` (a record of type R at `path`) holds more than once.
+template <class R>
+void FindRepeated(const pugi::xml_node& e, const std::string& path, std::vector<std::string>& out) {
+    std::set<std::string, std::less<>> seen, told;
+    for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element || !Fields<R>::Of().Find(c.name())) continue;
+        if (!seen.insert(c.name()).second && told.insert(c.name()).second) out.push_back(path + c.name());
+    }
+}
+
+// Only a hand edit or damage writes a field twice; every copy of a record is looked through, the ones that
+// the last copy replaced as well.
+std::vector<std::string> RepeatedFields(const pugi::xml_node& root) {
+    std::vector<std::string> out;
+    FindRepeated<SaveData>(root, "", out);
+    for (pugi::xml_node p : root.children("playerSaveData"))
+        FindRepeated<PlayerSaveData>(p, "playerSaveData.", out);
+    for (pugi::xml_node u : root.children("playerUpgradesData")) {
+        FindRepeated<PlayerUpgradesData>(u, "playerUpgradesData.", out);
+        for (pugi::xml_node list : u.children("unlockableFencesSaveData")) {
+            int i = 0;
+            for (pugi::xml_node f : list.children(UnlockableFencesSaveData::TypeName))
+                FindRepeated<UnlockableFencesSaveData>(
+                    f, "playerUpgradesData.unlockableFencesSaveData[" + std::to_string(i++) + "].", out);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string Write(const SaveData& data) {
@@ -44,6 +74,7 @@ ReadResult Read(const std::string& text) {
     XmlSkipped skipped;
     Codec<SaveData>::ReadXmlChildren(data, root, skipped);
     for (const FieldError& e : skipped) r.skipped.push_back(e.path() + ": " + e.what());
+    r.repeated = RepeatedFields(root);
     if (!data.playerUpgradesData) {
         r.error = "it has no playerUpgradesData";
         return r;

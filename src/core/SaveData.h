@@ -120,11 +120,13 @@ struct ReadResult {
     std::optional<SaveData> data;
     std::string error;                 // why the text could not be used
     std::vector<std::string> skipped;  // fields whose values did not fit and kept their defaults
+    std::vector<std::string> repeated;  // fields given more than once in one record: the last was read
 };
 // Tolerant: with or without a byte-order mark, elements in any order, unknown ones skipped, missing ones
 // keep the defaults, and so do values that do not fit their field (a number out of range, a boolean
-// that is not one, an amount that is NaN or infinite), each named in `skipped`. A document that does not
-// parse, has another root, or lacks playerUpgradesData fails.
+// that is not one, an amount that is NaN or infinite), each named in `skipped`. Of a field given twice
+// the last is read, and it is named in `repeated`. A document that does not parse, has another root, or
+// lacks playerUpgradesData fails.
 ReadResult Read(const std::string& text);
 
 }  // namespace savefile

@@ -11,10 +11,12 @@
 #include "platform/scene/Gui.h"
 #include "platform/scene/LevelFiles.h"
 #include "platform/scene/Screen.h"
+#include "platform/scene/Time.h"
 
 namespace camp {
 
 SaveManager* SaveManager::instance = nullptr;
+bool SaveManager::settleEachFrame = false;
 
 SaveManager::~SaveManager() {
     if (instance == this) instance = nullptr;
@@ -50,6 +52,7 @@ std::string SaveManager::SavePath() const {
 
 void SaveManager::OpenGate() {
     LoadPlayerStats();
+    savedCurrency_ = activeSave.playerSaveData->currency;
     hasLoaded = true;
 }
 
@@ -59,22 +62,23 @@ void SaveManager::UseNewGameRecord() {
 }
 
 void SaveManager::KeepCopyOfFile(const std::string& path, const std::string& bytes,
-                                 const std::vector<std::string>& skipped) {
+                                 const std::vector<std::string>& skipped, bool repeated) {
     std::string fields;
     for (const std::string& s : skipped) fields += (fields.empty() ? "" : "; ") + s;
+    const std::string problem = repeated ? "gives " + fields + " more than once"
+                                         : "holds values that cannot be used (" + fields + ")";
+    const char* outcome = repeated ? "the last of each is read" : "they keep their defaults";
     std::string error;
     if (std::optional<std::string> kept = storage::KeepCopy(path, bytes, &error)) {
-        spdlog::error(
-            "the save file {} holds values that cannot be used ({}); they keep their defaults and "
-            "the file as it was is kept as {}",
-            path, fields, *kept);
-        Trace::Event("saveKeptAside", {{"reason", fields}, {"keptAs", *kept}});
+        spdlog::error("the save file {} {}; {} and the file as it was is kept as {}", path, problem, outcome,
+                      *kept);
+        Trace::Event("saveKeptAside",
+                     {{"reason", repeated ? "given more than once: " + fields : fields}, {"keptAs", *kept}});
         return;
     }
     spdlog::error(
-        "the save file {} holds values that cannot be used ({}) and no copy of it could be kept "
-        "({}); this session will not save over it",
-        path, fields, error);
+        "the save file {} {} and no copy of it could be kept ({}); this session will not save over it", path,
+        problem, error);
     writesBlocked_ = true;
 }
 
@@ -101,6 +105,9 @@ void SaveManager::Load() {
     bool disabled = GameManager::instance && GameManager::instance->saveDisabled;
     writer_.Finish();  // what this run asked to write is what it reads
     storage::FileRead file = storage::ReadFile(path);
+    // A link someone else put at the save's place is not the player's save, and nothing goes through it.
+    if (std::string refused; !storage::WriteTarget(path, &refused))
+        file = {storage::FileRead::Status::Unreadable, {}, refused};
     if (file.status == storage::FileRead::Status::Missing) {
         if (disabled || writesBlocked_) {
             OpenGate();  // nothing will be written, so there is nothing to read back
@@ -157,6 +164,7 @@ void SaveManager::Load() {
         else
             KeepCopyOfFile(path, file.bytes, read.skipped);
     }
+    if (!read.repeated.empty() && !disabled) KeepCopyOfFile(path, file.bytes, read.repeated, true);
     activeSave = std::move(*read.data);
     if (!IsSafeSaveName(activeSave.saveName)) activeSave.saveName = sceneSaveName_;
     OpenGate();
@@ -171,14 +179,19 @@ void SaveManager::Save() {
         SavePlayerStats();
         std::string error;
         std::string path = SavePath();
-        // Only the bytes are made on the frame; the writer puts them on disk. The first start reads its
-        // file back at once, so it waits for its write.
+        // Only the bytes are made on the frame; the writer puts them on disk, and the frames that follow
+        // tell how that went. The first start reads its file back at once, so it waits for its write.
         writer_.Write(path, savefile::Write(activeSave));
-        if (hasLoaded || writer_.Finish(&error)) {
-            Trace::Event("saveWritten", {{"file", std::filesystem::path(path).filename().string()}});
-        } else {
-            spdlog::error("could not write the save file {}: {}", path, error);
-            if (!hasLoaded) {
+        Trace::Event("saveRequested", {{"file", std::filesystem::path(path).filename().string()}});
+        savedCurrency_ = activeSave.playerSaveData->currency;
+        unsavedSince_ = -1;
+        unsettled_ = true;
+        if (!hasLoaded) {
+            const bool written = writer_.Finish(&error);
+            unsettled_ = false;
+            ReportWrites();
+            if (!written) {
+                spdlog::error("could not write the save file {}: {}", path, error);
                 // No file to read back: play on with the record in memory rather than loop.
                 OpenGate();
                 return;
@@ -188,14 +201,49 @@ void SaveManager::Save() {
     if (!hasLoaded) Load();
 }
 
+bool SaveManager::Flush() {
+    const bool written = writer_.Finish();
+    unsettled_ = false;
+    ReportWrites();
+    return written;
+}
+
+void SaveManager::OnLateFrame() {
+    if (!duplicate_ && settleEachFrame && unsettled_) Flush();
+}
+
+void SaveManager::ReportWrites() {
+    const BackgroundWriter::Tally now = writer_.tally();
+    const std::string file = std::filesystem::path(SavePath()).filename().string();
+    for (; told_.written < now.written; ++told_.written) Trace::Event("saveWritten", {{"file", file}});
+    for (; told_.failed < now.failed; ++told_.failed)
+        Trace::Event("saveFailed", {{"file", file}, {"reason", now.lastFailure}});
+    writeFailing_ = !now.lastOk;
+}
+
+void SaveManager::OnFrame() {
+    if (duplicate_) return;
+    ReportWrites();
+    GameManager* gm = GameManager::instance;
+    if (!hasLoaded || !gm || gm->saveDisabled || writesBlocked_) return;
+    if (gm->currency == savedCurrency_) {
+        unsavedSince_ = -1;
+        return;
+    }
+    if (unsavedSince_ < 0) unsavedSince_ = Time::time();
+    if (Time::time() - unsavedSince_ >= UnsavedCurrencyDelay - 1e-6) Save();
+}
+
 void SaveManager::DeleteSaveData() {
     writer_.Finish();  // a save still on its way would bring the file back
-    const std::string path = storage::WriteTarget(SavePath());
-    if (storage::FileExists(path)) {
-        std::string error;
-        if (!storage::Delete(path, &error))
-            spdlog::error("could not delete the save file {}: {}", path, error);
+    std::string error;
+    const std::optional<std::string> path = storage::WriteTarget(SavePath(), &error);
+    if (!path) {
+        spdlog::error("the save file was not deleted: {}", error);
+        return;
     }
+    if (storage::FileExists(*path) && !storage::Delete(*path, &error))
+        spdlog::error("could not delete the save file {}: {}", *path, error);
 }
 
 void SaveManager::OnGui() {

@@ -191,6 +191,7 @@ Simulation::Simulation(SimOptions options) : options_(std::move(options)) {
     if (!options_.dataDir.empty()) storage::SetDataDirOverride(options_.dataDir);
     RegisterGameComponents();
     GameManager::testingRequested = options_.testing;
+    SaveManager::settleEachFrame = true;
     Screen::SetSize(options_.screenWidth, options_.screenHeight);
     engine_ = std::make_unique<Engine>(options_.levelsDir, options_.seed);
     engine_->fixedFrameTime = static_cast<float>(options_.frameTime);
@@ -207,6 +208,7 @@ Simulation::Simulation(SimOptions options) : options_(std::move(options)) {
 
 Simulation::~Simulation() {
     GameManager::testingRequested = false;
+    SaveManager::settleEachFrame = false;
     Trace::SetSink(nullptr);
     modules_.reset();
     engine_.reset();
@@ -289,9 +291,14 @@ void Simulation::Run(double seconds) {
 }
 
 // A normal quit saves, as the window does when it closes: nothing earned since the last save is lost.
-void Simulation::Finish() {
-    if (SaveManager::instance && SaveManager::instance->hasLoaded) SaveManager::instance->Save();
+bool Simulation::Finish() {
+    bool saved = true;
+    if (SaveManager::instance && SaveManager::instance->hasLoaded) {
+        SaveManager::instance->Save();
+        saved = SaveManager::instance->Flush();  // told in the trace before the run's report is made
+    }
     BackgroundWriter::FinishAll();  // the run ends with its save on disk, whatever the writer's timing
+    return saved;
 }
 
 }  // namespace camp

@@ -83,8 +83,8 @@ public:
     // Runs `seconds` of simulated clock time: frames of the fixed frame time. Trace lines go to the sink.
     void Run(double seconds);
     void RunToEnd() { Run(options_.seconds - clock()); }
-    // Ends the run as a normal quit does.
-    void Finish();
+    // Ends the run as a normal quit does: a last save. False if it could not be written.
+    bool Finish();
 
     void SetSink(LineSink sink) { sink_ = std::move(sink); }
     // Called after every frame that Run plays (the sim's screenshots hook in here).

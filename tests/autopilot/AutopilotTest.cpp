@@ -42,6 +42,18 @@ TEST(ShownAmount, ReadsTheHudsFormsAndRefusesWords) {
     }
 }
 
+// A full disk fails every save: the report counts the failures beside the other save problems.
+TEST(RunReportTest, FailedSavesAreCountedInTheSaveProblems) {
+    RunReport report;
+    report.Hear(1, "saveWritten", {{"file", "player.save"}});
+    report.Hear(2, "saveKeptAside", {{"reason", "it has no playerUpgradesData"}});
+    for (int i = 0; i < 3; ++i) report.Hear(3, "saveFailed", {{"reason", "disk full"}});
+    report.Hear(4, "saveFailed", {{"reason", "folder gone"}});
+    EXPECT_EQ(report.ToJson(1, 5)["saveProblems"],
+              RunReport::Json::array({"saveKeptAside: it has no playerUpgradesData",
+                                      "saveFailed: disk full (3 times)", "saveFailed: folder gone"}));
+}
+
 class AutopilotRun : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -118,12 +118,12 @@ TEST_F(InvasionCycleTest, ACampIsEnteredOncePerStay) {
     PlayerController* p = PlayerController::instance;
     engine->RunFrames(3);
     EXPECT_FALSE(p->isInsideCamp);
-    int saves = Count("saveWritten");
+    int saves = Count("saveRequested");
     p->transform().SetPosition({-1, 0.02f, 0});  // inside camp 1 only
     engine->RunFrames(20);
     EXPECT_TRUE(p->isInsideCamp);
     EXPECT_EQ(Count("campEntered"), 1);
-    EXPECT_EQ(Count("saveWritten"), saves + 1);
+    EXPECT_EQ(Count("saveRequested"), saves + 1);
     EXPECT_EQ(CameraHolder::instance->exploringTransformState.stepCount, 0);
     RunTo(engine->time().timeSinceLevelLoad + 0.6);
     EXPECT_EQ(Count("zoneReset"), 1);

@@ -46,12 +46,12 @@ TEST_F(GameManagerTest, PropertiesShowAndHideTheirPanels) {
     gm->SetHasStarted(false);
     EXPECT_FALSE(tutorial->activeSelf());  // false shows nothing again
 
-    int saves = Count("saveWritten");
+    int saves = Count("saveRequested");
     gm->SetHasLost(true);
     EXPECT_FALSE(MainCanvas::instance->hudPanel->activeSelf());
     EXPECT_TRUE(MainCanvas::instance->losingPanel->activeSelf());
     gm->SetHasLost(false);
-    EXPECT_EQ(Count("saveWritten"), saves + 2);  // false saves just as true does
+    EXPECT_EQ(Count("saveRequested"), saves + 2);  // false saves just as true does
 
     gm->SoundButton();
     EXPECT_FALSE(gm->isSoundOn);
@@ -60,7 +60,7 @@ TEST_F(GameManagerTest, PropertiesShowAndHideTheirPanels) {
     gm->HapticButton();
     EXPECT_FALSE(gm->isHapticOn);
     EXPECT_FALSE(Haptics::IsEnabled());
-    EXPECT_EQ(Count("saveWritten"), saves + 4);
+    EXPECT_EQ(Count("saveRequested"), saves + 4);
 }
 
 TEST_F(GameManagerTest, TestKeysActOnlyWhileTesting) {

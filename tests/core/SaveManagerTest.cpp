@@ -1,9 +1,14 @@
 // Loading, saving and recovering the save file through the save manager of a small scene.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "core/GameFixture.h"
 #include "core/SaveData.h"
@@ -112,8 +117,8 @@ TEST_F(SaveManagerTest, DeletedSaveIsWrittenAgainWithCurrentProgress) {
     EXPECT_EQ(r.data->playerSaveData->currency, 321);
 }
 
-// Saves leave the frame: a burst is all told in the trace at once, and the game going away (the manager
-// with its writer) leaves the newest record on disk, whole.
+// Saves leave the frame: a burst is all asked for at once, and the game going away (the manager with its
+// writer) leaves the newest record on disk, whole.
 TEST_F(SaveManagerTest, ABurstOfSavesLeavesTheNewestRecordWhenTheGameGoes) {
     LoadBattle();
     engine->RunFrames(1);
@@ -121,7 +126,8 @@ TEST_F(SaveManagerTest, ABurstOfSavesLeavesTheNewestRecordWhenTheGameGoes) {
         GameManager::instance->currency = static_cast<float>(i);
         SaveManager::instance->Save();
     }
-    EXPECT_EQ(Count("saveWritten"), 101);
+    EXPECT_EQ(Count("saveRequested"), 101);
+    EXPECT_LT(Count("saveWritten"), 101);  // told only as each write lands, and the burst makes few
     Restart();  // the old game and its save manager are gone
     std::ifstream in(SavePath(), std::ios::binary);
     std::stringstream text;
@@ -276,11 +282,14 @@ TEST_F(SaveManagerTest, TheFileIsWrittenWhereItWasReadWhateverItsSaveNameSays) {
 TEST_F(SaveManagerTest, StartUpRemovesTemporaryFilesLeftByAKilledSave) {
     const std::string ours = "test.save.tmp-" + std::to_string(::getpid()) + "-4";
     const std::string dead = "test.save.tmp-2147483000-0";  // beyond any pid the system hands out
+    const std::string old = "test.save.tmp-1-0";            // a live process's id, handed out again long ago
     const std::vector<std::string> others = {"other.save.tmp-2147483000-0", "test.save.tmp-notes",
-                                             "test.save.damaged-1"};
-    for (const std::string& name : std::vector<std::string>{ours, dead})
+                                             "test.save.damaged-1", "test.save.tmp-1-1"};
+    for (const std::string& name : std::vector<std::string>{ours, dead, old})
         WriteFile(dataDir + "/" + name, "<Sa");
     for (const std::string& name : others) WriteFile(dataDir + "/" + name, "kept");
+    const auto twoDaysAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+    std::filesystem::last_write_time(dataDir + "/" + old, twoDaysAgo);
     WriteFile(SavePath(), savefile::Write(PlayerProgress()));
     LoadBattle();
     engine->RunFrames(1);
@@ -332,6 +341,216 @@ TEST_F(SaveManagerTest, DeletingASaveThatIsALinkRemovesItsTargetAndKeepsTheLink)
     auto r = savefile::Read(ReadFile(target));
     ASSERT_TRUE(r.data) << r.error;
     EXPECT_EQ(r.data->playerSaveData->currency, 321);
+}
+
+bool NoticeShown() {
+    for (const GuiLabel& l : Gui::labels())
+        if (l.text == SaveManager::NotSavingNotice) return true;
+    return false;
+}
+
+// Frames (and a little real time, for the writer's thread) until `count` reaches `n`.
+bool FramesUntilTold(Engine& engine, const std::function<int()>& count, int n) {
+    for (int i = 0; i < 500 && count() < n; ++i) {
+        engine.RunFrames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return count() >= n;
+}
+
+// A kill's reward saves nothing by itself: what was earned reaches the disk within seconds of game time
+// at any frame rate, and earnings close together go in one save.
+TEST_F(SaveManagerTest, EarnedCurrencyReachesTheDiskWithinSecondsAtAnyFrameRate) {
+    for (int fps : {30, 60, 144}) {
+        SCOPED_TRACE(fps);
+        for (auto& f : FilesInDataDir()) std::filesystem::remove(dataDir + "/" + f);
+        Restart();
+        engine->fixedFrameTime = 1.0f / static_cast<float>(fps);
+        LoadBattle();
+        engine->RunFrames(1);
+        const int requested = Count("saveRequested");
+        const double earned = engine->time().time;
+        GameManager::instance->currency += 25;  // as a reward popup pays
+        double onDisk = -1;
+        while (onDisk < 0 && engine->time().time < earned + 12) {
+            engine->RunFrames(1);
+            if (engine->time().time >= earned + 1 && GameManager::instance->currency == 65)
+                GameManager::instance->currency += 25;  // a second kill a second later
+            auto r = savefile::Read(ReadFile(SavePath()));
+            if (r.data && r.data->playerSaveData->currency == 90) onDisk = engine->time().time;
+        }
+        ASSERT_GE(onDisk, 0) << "never saved";
+        EXPECT_LE(onDisk - earned, 10.0);
+        EXPECT_EQ(Count("saveRequested"), requested + 1);
+    }
+}
+
+// A write that fails (the data folder gone, as a full disk fails it) is never told as written: the trace
+// says why, the HUD says that progress is not being saved, and both clear once a write lands again.
+TEST_F(SaveManagerTest, AFailedWriteIsToldAsFailedAndTheHudSaysSoUntilAWriteLands) {
+    LoadBattle();
+    engine->RunFrames(1);
+    ASSERT_EQ(Count("saveWritten"), 1);
+    ASSERT_TRUE(SaveManager::instance->IsSaving());
+    const std::string away = dataDir + "-away";
+    std::filesystem::rename(dataDir, away);
+    GameManager::instance->currency = 321;
+    SaveManager::instance->Save();
+    EXPECT_TRUE(FramesUntilTold(
+        *engine, [&] { return Count("saveFailed"); }, 1));
+    EXPECT_EQ(Count("saveWritten"), 1);
+    EXPECT_FALSE(SaveManager::instance->IsSaving());
+    engine->RunFrames(1);
+    EXPECT_TRUE(NoticeShown());
+    const Trace::Json* failed = nullptr;
+    for (const auto& [name, fields] : log)
+        if (name == "saveFailed") failed = &fields;
+    ASSERT_TRUE(failed);
+    EXPECT_EQ((*failed)["file"], "test.save");
+    EXPECT_NE((*failed)["reason"].get<std::string>().find("No such file or directory"), std::string::npos)
+        << failed->dump();
+
+    std::filesystem::rename(away, dataDir);
+    SaveManager::instance->Save();
+    EXPECT_TRUE(FramesUntilTold(
+        *engine, [&] { return Count("saveWritten"); }, 2));
+    EXPECT_TRUE(SaveManager::instance->IsSaving());
+    engine->RunFrames(1);
+    EXPECT_FALSE(NoticeShown());
+    auto r = savefile::Read(ReadFile(SavePath()));
+    ASSERT_TRUE(r.data) << r.error;
+    EXPECT_EQ(r.data->playerSaveData->currency, 321);
+}
+
+// What stands at the save's place and is not a save the player can have written: it is left exactly as it
+// is, at once (a pipe never holds up the start), a new game starts, nothing is written, moved or deleted
+// through it, and the HUD says that progress is not being saved.
+TEST_F(SaveManagerTest, WhatIsNotThePlayersSaveFileIsLeftAloneAndNothingIsSaved) {
+    const std::string outside = dataDir + "-outside";
+    const std::string target = outside + "/progress.save";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool otherUser = false;
+    };
+    const Case cases[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(SavePath().c_str(), 0600), 0); }},
+        {"a folder", [&] { std::filesystem::create_directory(SavePath()); }},
+        {"a link to a device", [&] { std::filesystem::create_symlink("/dev/null", SavePath()); }},
+        {"another user's link", [&] { std::filesystem::create_symlink(target, SavePath()); }, true},
+        {"the player's link in a folder anyone can write to",
+         [&] {
+             ::chmod(dataDir.c_str(), 01777);
+             std::filesystem::create_symlink(target, SavePath());
+         }},
+    };
+    const std::string progress = savefile::Write(PlayerProgress());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dataDir);
+        std::filesystem::remove_all(outside);
+        std::filesystem::create_directories(dataDir);
+        std::filesystem::create_directories(outside);
+        WriteFile(target, progress);
+        c.make();
+        if (c.otherUser) storage::SetLinkOwnerForTesting(::geteuid() + 1);
+        // Should the start wait on the pipe, a writer comes after a while so that the test can end.
+        std::atomic<bool> started{false};
+        std::thread rescue([&] {
+            for (int i = 0; i < 300 && !started; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            while (!started) {
+                int fd = ::open(SavePath().c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        Restart();
+        events.clear();
+        LoadBattle();
+        const auto before = std::chrono::steady_clock::now();
+        engine->RunFrames(1);
+        started = true;
+        rescue.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2)) << "the start waited";
+        EXPECT_TRUE(SaveManager::instance->hasLoaded);
+        EXPECT_EQ(GameManager::instance->currency, 5);  // the new game
+        EXPECT_FALSE(SaveManager::instance->IsSaving());
+        EXPECT_TRUE(NoticeShown());
+        EXPECT_EQ(Count("saveUnreadable"), 1);
+        const auto kind = std::filesystem::symlink_status(SavePath()).type();
+        SaveManager::instance->Save();
+        GameManager::instance->SetHasLost(true);
+        SaveManager::instance->DeleteSaveData();
+        EXPECT_TRUE(SaveManager::instance->Flush());
+        storage::SetLinkOwnerForTesting(std::nullopt);
+        EXPECT_EQ(Count("saveRequested"), 0);
+        EXPECT_EQ(Count("saveWritten"), 0);
+        EXPECT_EQ(Count("saveKeptAside"), 0);
+        EXPECT_EQ(std::filesystem::symlink_status(SavePath()).type(), kind);
+        EXPECT_EQ(FilesInDataDir(), std::vector<std::string>{"test.save"});
+        EXPECT_EQ(ReadFile(target), progress);
+        std::vector<std::string> beside;
+        for (auto& e : std::filesystem::directory_iterator(outside)) beside.push_back(e.path().filename());
+        EXPECT_EQ(beside, std::vector<std::string>{"progress.save"});
+    }
+    std::filesystem::remove_all(outside);
+}
+
+// Only a hand edit or damage gives a field twice: the last is read, as ever, but the file as it was is
+// kept aside first, with its permissions, and the log and trace name the field.
+TEST_F(SaveManagerTest, AFieldGivenTwiceIsReadAsItsLastAndTheFileIsCopiedAsideFirst) {
+    struct Case {
+        const char* name;
+        std::string anchor, extra;  // `extra` goes in right after `anchor`
+        const char* field;
+        std::function<bool(const SaveData&)> lastWins;
+    };
+    const Case cases[] = {
+        {"two currencies", "<currency>777</currency>", "<currency>12.5</currency>", "playerSaveData.currency",
+         [](const SaveData&) { return GameManager::instance->currency == 12.5f; }},
+        {"two upgrade blocks", "</playerUpgradesData>",
+         "<playerUpgradesData><pistolLevel>2</pistolLevel></playerUpgradesData>", "playerUpgradesData",
+         [](const SaveData& s) {
+             return s.playerUpgradesData->pistolLevel == 2 && !s.playerUpgradesData->unlockableFencesSaveData;
+         }},
+        {"a fence's price twice", "<fencePrice>75</fencePrice>", "<fencePrice>30</fencePrice>",
+         "playerUpgradesData.unlockableFencesSaveData[0].fencePrice",
+         [](const SaveData& s) {
+             return s.playerUpgradesData->unlockableFencesSaveData->at(0).fencePrice == 30;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto& f : FilesInDataDir()) std::filesystem::remove(dataDir + "/" + f);
+        std::string text = savefile::Write(PlayerProgress());
+        const std::size_t at = text.find(c.anchor);
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at + c.anchor.size(), c.extra);
+        WriteFile(SavePath(), text);
+        ::chmod(SavePath().c_str(), 0600);
+        Restart();
+        events.clear();
+        log.clear();
+        LoadBattle();
+        engine->RunFrames(1);
+        ASSERT_TRUE(SaveManager::instance->hasLoaded);
+        EXPECT_TRUE(c.lastWins(SaveManager::instance->activeSave));
+        EXPECT_EQ(ReadFile(SavePath() + ".damaged-1"), text);
+        std::string reason;
+        for (const auto& [name, fields] : log)
+            if (name == "saveKeptAside") reason = fields["reason"];
+        EXPECT_NE(reason.find(c.field), std::string::npos) << reason;
+        SaveManager::instance->Save();
+        auto again = savefile::Read(ReadFile(SavePath()));
+        ASSERT_TRUE(again.data) << again.error;
+        EXPECT_TRUE(again.repeated.empty());
+        struct stat st {};
+        for (const std::string& file : {SavePath(), SavePath() + ".damaged-1"}) {
+            ASSERT_EQ(::stat(file.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+        }
+    }
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST_F(SimTest, SameSeedAndTimelineGiveTheSameTraceAndSave) {
     for (const char* run : {"a", "b"}) {
         fs::create_directories(dir / run);
         auto r =
-            RunSim("--seconds 4 --seed 9 --testing --data-dir " + (dir / run).string() + " --input " +
+            RunSim("--seconds 9 --seed 9 --testing --data-dir " + (dir / run).string() + " --input " +
                    (dir / "timeline.jsonl").string() + " --trace " + (dir / run / "trace.jsonl").string());
         ASSERT_EQ(r.exitCode, 0) << r.output;
     }
@@ -75,6 +75,14 @@ TEST_F(SimTest, SameSeedAndTimelineGiveTheSameTraceAndSave) {
     EXPECT_NE(trace.find("\"event\":\"sceneLoaded\",\"scene\":\"Battle Scene\""), std::string::npos) << trace;
     EXPECT_NE(trace.find("\"event\":\"testKey\",\"key\":\"M\""), std::string::npos);
     EXPECT_NE(trace.find("{\"t\":4.0,\"state\":{\"currency\":2000.0"), std::string::npos) << trace;
+    // The keys' money saves by itself a few seconds on; the write is told in the frame that asked for it,
+    // whatever the writer's thread took in wall time.
+    const std::size_t asked = trace.find("\"event\":\"saveRequested\"", trace.find("\"key\":\"M\""));
+    ASSERT_NE(asked, std::string::npos) << trace;
+    const std::string when =
+        trace.substr(trace.rfind("{\"t\":", asked), asked - trace.rfind("{\"t\":", asked));
+    EXPECT_NE(trace.find(when + "\"event\":\"saveWritten\"", asked), std::string::npos) << when << "\n"
+                                                                                        << trace;
     auto save = savefile::Read(Slurp(dir / "a" / "player.save"));
     ASSERT_TRUE(save.data) << save.error;
     EXPECT_EQ(
@@ -120,6 +128,60 @@ TEST_F(SimTest, TheRunEndsAsANormalQuitWithEverythingSaved) {
     auto save = savefile::Read(Slurp(dir / "player.save"));
     ASSERT_TRUE(save.data) << save.error;
     EXPECT_EQ(save.data->playerSaveData->currency, 1000);
+}
+
+// A disk that takes no byte (a file-size limit of 0 stands in for a full one): no save is told as
+// written, each failure is traced with its reason, and the run does not end as a success.
+TEST_F(SimTest, SavesThatCannotBeWrittenAreToldAndFailTheRun) {
+    auto r = RunProgram("sh -c \"trap '' XFSZ; ulimit -f 0; exec " + std::string(CAMP_SIM_PATH),
+                        "--scene 'Battle Scene' --seconds 2 --data-dir " + dir.string() + "\"");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(r.output.find("\"saveWritten\""), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\"saveFailed\""), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("File too large"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("could not be saved"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(dir / "player.save"));
+}
+
+// The level tool rewrites a level file as the game writes its save: with the file's permissions, through
+// the author's own link, and never through a link in a folder anyone can write to.
+TEST_F(SimTest, TheLevelToolRewritesKeepPermissionsAndRefuseLinksInSharedFolders) {
+    const std::string level =
+        "{\"objects\": [{\"id\": \"w\", \"components\": [{\"type\": \"WeaponController\"}]}]}";
+    struct Case {
+        const char* name;
+        bool link;
+        unsigned folderMode;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"a private file", false, 0755, 0},
+        {"the author's link", true, 0755, 0},
+        {"a link in a folder anyone can write to", true, 01777, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path levels = dir / "levels", elsewhere = dir / "elsewhere";
+        fs::remove_all(levels);
+        fs::remove_all(elsewhere);
+        fs::create_directories(levels);
+        fs::create_directories(elsewhere);
+        const fs::path file = c.link ? elsewhere / "yard.json" : levels / "yard.json";
+        std::ofstream(file) << level;
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        if (c.link) fs::create_symlink(file, levels / "yard.json");
+        fs::permissions(levels, static_cast<fs::perms>(c.folderMode));
+        auto r = RunProgram(CAMP_LEVEL_PATH, (levels / "yard.json").string() + " set-holster w");
+        fs::permissions(levels, fs::perms::owner_all);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        EXPECT_EQ(Slurp(file) == level, c.exitCode != 0) << Slurp(file);
+        EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::is_symlink(levels / "yard.json"), c.link);
+        EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), {}), c.link ? 1 : 0);
+        if (c.exitCode != 0) {
+            EXPECT_NE(r.output.find("will not write through the link"), std::string::npos) << r.output;
+        }
+    }
 }
 
 // A trace on standard output is read by other programs line by line: the game's log lines (a damaged save

@@ -147,7 +147,7 @@ TEST_F(MovementTest, TheTargetSearchReachesUnderTenAndUnderHalfTheRange) {
 }
 
 TEST_F(MovementTest, DryWeaponsOutsideACampShowTheArrowAndThePromptsOncePerSave) {
-    int saves = Count("saveWritten");
+    int saves = Count("saveRequested");
     player->currentPistolAmmo = 0;
     player->currenRifleAmmo = 0;
     engine->RunFrames(2);
@@ -159,9 +159,9 @@ TEST_F(MovementTest, DryWeaponsOutsideACampShowTheArrowAndThePromptsOncePerSave)
     EXPECT_TRUE(TutorialController::instance->goBackToCampTutorial->activeSelf());
     EXPECT_TRUE(TutorialController::instance->unlockNewCampTutorial->activeSelf());
     EXPECT_TRUE(SaveManager::instance->activeSave.playerSaveData->isStartingTutorialFinished);
-    EXPECT_EQ(Count("saveWritten"), saves + 1);
+    EXPECT_EQ(Count("saveRequested"), saves + 1);
     engine->RunFrames(10);
-    EXPECT_EQ(Count("saveWritten"), saves + 1);
+    EXPECT_EQ(Count("saveRequested"), saves + 1);
 
     // Inside a camp the arrow goes; during an invasion it keeps whatever it had.
     player->isInsideCamp = true;

@@ -106,7 +106,7 @@ TEST_F(ObjectivesTest, ACurrencyObjectiveIsMetOnTheFirstUpdateAtItsTargetAndSave
     EXPECT_EQ(Numbers("objectiveCompleted"), std::vector<int>{0});
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2].first, "objectiveCompleted");
-    EXPECT_EQ(log.back().first, "saveWritten");
+    EXPECT_EQ(log.back().first, "saveRequested");
 
     Hold(0);  // spending does not take it back, nor does it report again
     EXPECT_EQ(Progress().objectiveNumber, 1);

@@ -202,7 +202,7 @@ TEST_F(UpgradeTest, ATapBuysOnlyWhenTheCardIsInteractableAndEveryCardSaves) {
     ASSERT_TRUE(EventSystem::Tap(*engine, "Health Buy"));
     engine->RunFrames(2);
     EXPECT_EQ(Count("purchase"), 1);
-    EXPECT_EQ(Count("saveWritten"), 7);  // one save per card refreshed
+    EXPECT_EQ(Count("saveRequested"), 7);  // one save per card refreshed
     EXPECT_EQ(Currency(), 0);
     EXPECT_EQ(Upgrades().totalHealthLevel, 2);
     EXPECT_EQ(Card(T::Health).upgradeLevelText->text, "Lv2");

@@ -70,13 +70,18 @@ bool BackgroundWriter::Finish(std::string* error) {
         failed_.reset();
         settle();
     }
-    if (!lastOk_ && error) *error = lastError_;
-    return lastOk_;
+    if (!tally_.lastOk && error) *error = tally_.lastFailure;
+    return tally_.lastOk;
 }
 
 std::uint64_t BackgroundWriter::writesAttempted() const {
     std::lock_guard lock(mutex_);
     return attempts_;
+}
+
+BackgroundWriter::Tally BackgroundWriter::tally() const {
+    std::lock_guard lock(mutex_);
+    return tally_;
 }
 
 void BackgroundWriter::Run() {
@@ -97,8 +102,9 @@ void BackgroundWriter::Run() {
         lock.lock();
         ++attempts_;
         busy_ = false;
-        lastOk_ = ok;
-        lastError_ = ok ? std::string() : error;
+        ++(ok ? tally_.written : tally_.failed);
+        tally_.lastOk = ok;
+        if (!ok) tally_.lastFailure = error;
         if (!ok && !waiting_) failed_ = std::move(job);
         idle_.notify_all();
     }

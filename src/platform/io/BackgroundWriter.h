@@ -38,6 +38,16 @@ public:
 
     std::uint64_t writesAttempted() const;
 
+    // What the writes so far came to, for whoever tells the player: a record is on disk only once it
+    // counts in `written`. Read it on the caller's own thread; the writer's thread only counts.
+    struct Tally {
+        std::uint64_t written = 0;
+        std::uint64_t failed = 0;
+        bool lastOk = true;       // the newest write that settled landed
+        std::string lastFailure;  // why the newest failed write failed
+    };
+    Tally tally() const;
+
 private:
     struct Job {
         std::string path;
@@ -56,9 +66,8 @@ private:
     bool busy_ = false;
     bool hurry_ = false;  // someone waits in Finish: no interval now
     bool stop_ = false;
-    bool lastOk_ = true;
-    std::string lastError_;
     std::uint64_t attempts_ = 0;
+    Tally tally_;
     std::chrono::steady_clock::time_point lastStart_{};
     std::thread thread_;  // started by the first request
 };

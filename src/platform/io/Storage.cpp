@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -61,10 +62,8 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The text of a symbolic link, or nothing if `path` is not one.
+// The text of the symbolic link at `path`, or nothing if it cannot be read.
 std::optional<std::string> LinkText(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
     std::string text(256, '\0');
     for (;;) {
         ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
@@ -75,6 +74,52 @@ std::optional<std::string> LinkText(const std::string& path) {
         }
         text.resize(text.size() * 2);
     }
+}
+
+std::optional<unsigned>& LinkOwnerOverride() {
+    static std::optional<unsigned> uid;
+    return uid;
+}
+
+// The rule for links, in one place: is the link at `link` (whose own status is `st`) one the player made?
+// `why` says why not.
+bool IsPlayersLink(const std::string& link, const struct stat& st, std::string* why) {
+    const uid_t player = LinkOwnerOverride() ? static_cast<uid_t>(*LinkOwnerOverride()) : ::geteuid();
+    if (st.st_uid != player) {
+        *why = "it belongs to another user";
+        return false;
+    }
+    struct stat folder {};
+    if (::stat(FolderOf(link).c_str(), &folder) != 0) {
+        *why = std::string("its folder cannot be looked at: ") + std::strerror(errno);
+        return false;
+    }
+    if (folder.st_mode & S_IWOTH) {
+        *why = "it stands in a folder that anyone can write to";
+        return false;
+    }
+    return true;
+}
+
+// The permission bits of the regular file at `path`, if there is one.
+std::optional<mode_t> ModeOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return st.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
+}
+
+// Gives the file open at `fd` the permissions of the file at `like`, when there is one; 0 or the error.
+int TakeModeOf(int fd, const std::string& like) {
+    if (std::optional<mode_t> mode = ModeOf(like); mode && ::fchmod(fd, *mode) != 0) return errno;
+    return 0;
+}
+
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
 }
 
 bool IsDigits(const std::string& s) {
@@ -151,14 +196,42 @@ std::optional<std::string> ReadAll(const std::string& path, std::string* error) 
 
 FileRead ReadFile(const std::string& path) {
     FileRead r;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    auto unreadable = [&](const std::string& what, int err) {
+        r.status = FileRead::Status::Unreadable;
+        Fail(&r.error, what, err);
+        return r;
+    };
+    auto notAFile = [&](mode_t mode) {
+        r.status = FileRead::Status::Unreadable;
+        r.error = "could not read " + path + ": it is " + KindOf(mode) + ", not a file";
+        return r;
+    };
+    // Looked at before it is opened: opening a pipe waits for a writer, and opening a device may do
+    // anything the device does.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
         int err = errno;
         if (err == ENOENT || err == ENOTDIR) return r;  // nothing there (a dangling link included)
-        r.status = FileRead::Status::Unreadable;
-        Fail(&r.error, "could not open " + path, err);
-        return r;
+        return unreadable("could not open " + path, err);
     }
+    if (!S_ISREG(st.st_mode)) return notAFile(st.st_mode);
+    // Without waiting all the same, and looked at again, should it have been swapped in between.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        int err = errno;
+        if (err == ENOENT || err == ENOTDIR) return r;
+        return unreadable("could not open " + path, err);
+    }
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        return unreadable("could not open " + path, err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return notAFile(st.st_mode);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     char buf[16384];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -179,20 +252,34 @@ FileRead ReadFile(const std::string& path) {
     return r;
 }
 
-std::string WriteTarget(const std::string& path) {
+void SetLinkOwnerForTesting(std::optional<unsigned> uid) {
+    LinkOwnerOverride() = uid;
+}
+
+std::optional<std::string> WriteTarget(const std::string& path, std::string* error) {
     std::string p = path;
-    // The system's own bound on a chain of links; a loop ends here and the write fails on it.
+    // The system's own bound on a chain of links.
     for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::string why;
+        if (!IsPlayersLink(p, st, &why)) {
+            if (error) *error = "will not write through the link " + p + ": " + why;
+            return std::nullopt;
+        }
         std::optional<std::string> link = LinkText(p);
         if (!link || link->empty()) return p;
         p = (*link)[0] == '/' ? *link : FolderOf(p) + "/" + *link;
     }
-    return p;
+    Fail(error, "will not write through the link " + path, ELOOP);
+    return std::nullopt;
 }
 
 bool WriteAtomic(const std::string& destination, const std::string& bytes, std::string* error) {
     static std::atomic<unsigned> counter{0};
-    const std::string path = WriteTarget(destination);
+    const std::optional<std::string> target = WriteTarget(destination, error);
+    if (!target) return false;
+    const std::string& path = *target;
     const std::string folder = FolderOf(path);
     std::string temp;
     int fd = -1;
@@ -207,23 +294,26 @@ bool WriteAtomic(const std::string& destination, const std::string& bytes, std::
         return Fail(error, "could not create a temporary file in " + folder + " to write " + path, err);
     }
 
+    // The reasons name the file being written, not the temporary one, so that the same trouble reads the
+    // same each time.
     auto abandon = [&](const std::string& what, int err) {
         ::close(fd);
         ::unlink(temp.c_str());
         return Fail(error, what, err);
     };
+    if (int err = TakeModeOf(fd, path)) return abandon("could not keep the permissions of " + path, err);
     if (!WriteFully(fd, bytes)) {
         int err = errno;
-        return abandon("could not write " + temp, err);
+        return abandon("could not write " + path, err);
     }
     if (::fsync(fd) != 0) {
         int err = errno;
-        return abandon("could not flush " + temp + " to disk", err);
+        return abandon("could not flush " + path + " to disk", err);
     }
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(temp.c_str());
-        return Fail(error, "could not close " + temp, err);
+        return Fail(error, "could not close " + path, err);
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         int err = errno;
@@ -279,18 +369,20 @@ std::optional<std::string> PlaceAside(const std::string& path, const char* what,
 }  // namespace
 
 std::optional<std::string> KeepAside(const std::string& file, std::string* error) {
-    const std::string path = WriteTarget(file);
-    return PlaceAside(path, "move", error,
-                      [&](const std::string& aside) { return RenameNoReplace(path, aside); });
+    const std::optional<std::string> path = WriteTarget(file, error);
+    if (!path) return std::nullopt;
+    return PlaceAside(*path, "move", error,
+                      [&](const std::string& aside) { return RenameNoReplace(*path, aside); });
 }
 
 std::optional<std::string> KeepCopy(const std::string& file, const std::string& bytes, std::string* error) {
-    const std::string path = WriteTarget(file);
-    return PlaceAside(path, "copy", error, [&](const std::string& aside) {
+    const std::optional<std::string> path = WriteTarget(file, error);
+    if (!path) return std::nullopt;
+    return PlaceAside(*path, "copy", error, [&](const std::string& aside) {
         int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) return errno;
-        int err = 0;
-        if (!WriteFully(fd, bytes) || ::fsync(fd) != 0) err = errno ? errno : EIO;
+        int err = TakeModeOf(fd, *path);
+        if (err == 0 && (!WriteFully(fd, bytes) || ::fsync(fd) != 0)) err = errno ? errno : EIO;
         if (::close(fd) != 0 && err == 0) err = errno;
         if (err != 0) ::unlink(aside.c_str());
         return err;
@@ -298,11 +390,14 @@ std::optional<std::string> KeepCopy(const std::string& file, const std::string& 
 }
 
 int RemoveStaleTemporaries(const std::string& file) {
-    const std::string path = WriteTarget(file);
-    const std::string prefix = NameOf(path) + ".tmp-";
+    const std::optional<std::string> path = WriteTarget(file);
+    if (!path) return 0;  // not ours to clean; the write that follows says why
+    const std::string prefix = NameOf(*path) + ".tmp-";
+    constexpr std::time_t kDay = 24 * 60 * 60;
+    const std::time_t now = std::time(nullptr);
     int removed = 0;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(FolderOf(path), ec), end; !ec && it != end;
+    for (std::filesystem::directory_iterator it(FolderOf(*path), ec), end; !ec && it != end;
          it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.rfind(prefix, 0) != 0) continue;
@@ -315,12 +410,14 @@ int RemoveStaleTemporaries(const std::string& file) {
         try {
             pid = std::stoll(rest.substr(0, dash));
         } catch (const std::exception&) {
-            continue;
+            pid = -1;  // more digits than any process id: only its age tells
         }
+        struct stat st {};
+        const bool old = ::lstat(it->path().c_str(), &st) == 0 && st.st_mtime < now - kDay;
         const bool ours = pid == ::getpid();
         const bool gone =
             pid > 0 && pid <= INT32_MAX && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-        if ((ours || gone) && ::unlink(it->path().c_str()) == 0) ++removed;
+        if ((ours || gone || old) && ::unlink(it->path().c_str()) == 0) ++removed;
     }
     return removed;
 }

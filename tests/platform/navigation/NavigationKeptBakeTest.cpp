@@ -4,6 +4,9 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/io/Storage.h"
 #include "platform/navigation/Navigation.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
@@ -203,6 +207,39 @@ TEST_F(NavigationKeptBakeTest, WhenTheFileCannotBeWrittenEveryLoadBakesAndTheLog
         if (line.find("cannot keep the baked mesh") != std::string::npos) ++warnings;
     EXPECT_EQ(warnings, 1);
     EXPECT_TRUE(fs::is_directory(kept));
+}
+
+// The kept bake is the level author's file like the level beside it: a rewrite keeps its permissions, and
+// a link someone else put in its place is never written through.
+TEST_F(NavigationKeptBakeTest, ARewriteKeepsThePermissionsAndNoLinkOfSomeoneElseIsFollowed) {
+    Load();
+    ::chmod(kept.c_str(), 0600);
+    Spit(dir / "yard.json", Level(6));
+    EXPECT_GT(Load().tilesBaked, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    fs::create_directories(dir / "elsewhere");
+    const fs::path target = dir / "elsewhere" / "precious";
+    Spit(target, "precious");
+    fs::remove(kept);
+    fs::create_symlink(target, kept);
+    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(32);
+    auto old = spdlog::default_logger();
+    spdlog::set_default_logger(std::make_shared<spdlog::logger>("test", sink));
+    storage::SetLinkOwnerForTesting(::geteuid() + 1);
+    Spit(dir / "yard.json", Level(2));
+    Load();
+    storage::SetLinkOwnerForTesting(std::nullopt);
+    spdlog::set_default_logger(old);
+    EXPECT_EQ(Slurp(target), "precious");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "elsewhere"), {}), 1);
+    EXPECT_TRUE(fs::is_symlink(kept));
+    bool told = false;
+    for (const std::string& line : sink->last_formatted())
+        told = told || line.find("another user") != std::string::npos;
+    EXPECT_TRUE(told);
 }
 
 }  // namespace
