@@ -65,8 +65,8 @@ void SaveManager::KeepCopyOfFile(const std::string& path, const std::string& byt
     std::string error;
     if (std::optional<std::string> kept = storage::KeepCopy(path, bytes, &error)) {
         spdlog::error(
-            "the save file {} holds values that cannot be used ({}); they keep their defaults and "
-            "the file as it was is kept as {}",
+            "the save file {} holds values that cannot be used ({}); they take the new game's values "
+            "and the file as it was is kept as {}",
             path, fields, *kept);
         Trace::Event("saveKeptAside", {{"reason", fields}, {"keptAs", *kept}});
         return;
@@ -120,7 +120,7 @@ void SaveManager::Load() {
         OpenGate();
         return;
     }
-    savefile::ReadResult read = savefile::Read(file.bytes);
+    savefile::ReadResult read = savefile::Read(file.bytes, &newGameRecord_);
     if (!read.data) {
         std::string error;
         if (disabled) {
@@ -152,7 +152,7 @@ void SaveManager::Load() {
     }
     if (!read.skipped.empty()) {
         if (disabled)
-            spdlog::error("the save file {} holds values that cannot be used; they keep their defaults",
+            spdlog::error("the save file {} holds values that cannot be used; they take the new game's values",
                           path);
         else
             KeepCopyOfFile(path, file.bytes, read.skipped);
