@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/io/Storage.h"
 #include "platform/scene/Fields.h"
@@ -335,22 +337,29 @@ class WriteContext final : public JsonWriteContext {
 public:
     std::string IdOf(const GameObject& o) override {
         if (!o.id.empty()) return o.id;
-        auto it = generated_.find(&o);
-        if (it != generated_.end()) return it->second;
+        auto [it, isNew] = generated_.try_emplace(&o);
+        if (!isNew) return it->second;
         std::string base = o.name.empty() ? "object" : o.name;
         for (char& c : base)
             if (c == ' ') c = '_';
-        std::string id = base;
-        for (int n = 2; used_.count(id); ++n) id = base + "-" + std::to_string(n);
+        // Ids are only ever taken, so the first free number of a name never goes down: each name goes
+        // on from where it stopped, and a horde of one name is written in one pass, not one per zombie.
+        int& n = lastNumber_[base];
+        auto numbered = [&](int k) { return k <= 1 ? base : base + "-" + std::to_string(k); };
+        n = std::max(n, 1);
+        std::string id = numbered(n);
+        while (used_.count(id)) id = numbered(++n);
         used_.insert(id);
-        generated_[&o] = id;
+        it->second = id;
         return id;
     }
     void Reserve(const std::string& id) { used_.insert(id); }
 
 private:
-    std::map<const GameObject*, std::string> generated_;
-    std::set<std::string> used_;
+    std::unordered_map<const GameObject*, std::string> generated_;
+    std::unordered_set<std::string> used_;
+    std::unordered_map<std::string, int>
+        lastNumber_;  // the last tried of each name: 1 the bare name, k name-k
 };
 
 void ReserveIds(const GameObject& o, WriteContext& ctx) {
