@@ -51,11 +51,11 @@ public:
         f("invadersAmount", &L::invadersAmount, FieldRule::AtLeast(0))(
             "minutesForInvasion", &L::minutesForInvasion, minutes)("secondsForInvasion",
                                                                    &L::secondsForInvasion, seconds);
-        f("timeMinute", &L::timeMinute, minutes)("timeSeconds", &L::timeSeconds, seconds)(
-            "isTimerOn", &L::isTimerOn);
+        f("timeMinute", &L::timeMinute, minutes)("timeSeconds", &L::timeSeconds, seconds)("isTimerOn",
+                                                                                          &L::isTimerOn);
         // Entry 0 is the starting camp.
         f("campAreas", &L::campAreas, FieldRule::NotEmpty())("zombieAreaControllers",
-                                                              &L::zombieAreaControllers);
+                                                             &L::zombieAreaControllers);
     }
     static void Operations(camp::Operations<LevelManager>& o) {
         o("StartInvasion", &LevelManager::StartInvasion)("EndInvation", &LevelManager::EndInvation);

@@ -18,10 +18,18 @@ constexpr double kTopLevel = 129;
 // ammunition text and the health bar make.
 constexpr double kMostRounds = 1000000;
 constexpr double kMostHealth = 1000000;
-constexpr FieldRule Count() { return FieldRule::AtLeast(0); }
-constexpr FieldRule Money() { return FieldRule::AtLeast(0); }  // and finite
-constexpr FieldRule Level(double least) { return FieldRule::Between(least, kTopLevel); }
-constexpr FieldRule Rounds() { return FieldRule::Between(1, kMostRounds); }
+constexpr FieldRule Count() {
+    return FieldRule::AtLeast(0);
+}
+constexpr FieldRule Money() {
+    return FieldRule::AtLeast(0);
+}  // and finite
+constexpr FieldRule Level(double least) {
+    return FieldRule::Between(least, kTopLevel);
+}
+constexpr FieldRule Rounds() {
+    return FieldRule::Between(1, kMostRounds);
+}
 }  // namespace saverange
 
 struct PlayerSaveData {
@@ -34,8 +42,8 @@ struct PlayerSaveData {
     float currency = 0;
 
     static void Describe(Fields<PlayerSaveData>& f) {
-        f("isStartingTutorialFinished", &PlayerSaveData::isStartingTutorialFinished)  //
-            ("objectiveNumber", &PlayerSaveData::objectiveNumber, saverange::Count())      //
+        f("isStartingTutorialFinished", &PlayerSaveData::isStartingTutorialFinished)         //
+            ("objectiveNumber", &PlayerSaveData::objectiveNumber, saverange::Count())        //
             ("objectiveMaxNumber", &PlayerSaveData::objectiveMaxNumber, saverange::Count())  //
             ("isSoundOn", &PlayerSaveData::isSoundOn)                                        //
             ("isHapticOn", &PlayerSaveData::isHapticOn)                                      //
@@ -50,7 +58,7 @@ struct UnlockableFencesSaveData {
     bool isFenceUnlocked = false;
 
     static void Describe(Fields<UnlockableFencesSaveData>& f) {
-        f("fenceId", &UnlockableFencesSaveData::fenceId, saverange::Count())            //
+        f("fenceId", &UnlockableFencesSaveData::fenceId, saverange::Count())           //
             ("fencePrice", &UnlockableFencesSaveData::fencePrice, saverange::Money())  //
             ("isFenceUnlocked", &UnlockableFencesSaveData::isFenceUnlocked);
     }

@@ -58,8 +58,8 @@ void DroneController::Describe(Fields<DroneController>& f) {
     f("droneRange", &D::droneRange, some)("aimSpeed", &D::aimSpeed, some)("droneAmmo", &D::droneAmmo, some)(
         "fireRateTimer", &D::fireRateTimer)("bulletMuzzle", &D::bulletMuzzle)("shotEffects", &D::shotEffects)(
         "aimSight", &D::aimSight)("aimTargetLayers", &D::aimTargetLayers);
-    f("offsetFromPlayer", &D::offsetFromPlayer)("followSpeed", &D::followSpeed, some)(
-        "despawnSpeed", &D::despawnSpeed, some);
+    f("offsetFromPlayer", &D::offsetFromPlayer)("followSpeed", &D::followSpeed, some)("despawnSpeed",
+                                                                                      &D::despawnSpeed, some);
 }
 
 void DroneController::UpdateDroneAmmoText() {
@@ -182,8 +182,8 @@ void DroneController::DroneMovement() {
             RaycastHit hit;
             // Looked along only when a shot could follow, as for the weapons.
             if (aimSight && fireRateTimer <= 0 && droneAmmo >= 1 &&
-                Physics::Raycast(aimSight->transform.position(), aimSight->transform.forward(), hit, droneRange,
-                                 aimTargetLayers)) {
+                Physics::Raycast(aimSight->transform.position(), aimSight->transform.forward(), hit,
+                                 droneRange, aimTargetLayers)) {
                 // Anything else on the target layers only blocks the line of fire, as for the weapons.
                 ZombieController* zombie =
                     hit.gameObject ? hit.gameObject->GetComponentInParent<ZombieController>() : nullptr;

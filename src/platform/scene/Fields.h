@@ -9,6 +9,7 @@
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <memory>
@@ -16,9 +17,11 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
+#include <cxxabi.h>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
@@ -65,6 +68,11 @@ public:
     virtual GameObject* ResolveObject(const std::string& id) = 0;      // throws FieldError if unknown
     virtual GameObject* ResolveTemplate(const std::string& name) = 0;  // "template:NAME"
     virtual Json LoadDataFile(const std::string& name) = 0;            // "data:NAME"
+    // Told before a data file is read, with the kind of record it is read as ("ZombieData").
+    virtual void ReadingDataAs(const std::string& name, const std::string& kind) {
+        (void)name;
+        (void)kind;
+    }
     // Shared records are loaded once per type and name.
     template <class R>
     std::shared_ptr<const R> LoadAsset(const std::string& name);
@@ -91,6 +99,21 @@ public:
 
 template <class M, class Enable = void>
 struct Codec;
+
+// The name of a record type for messages: its own TypeName where it has one, else its C++ name.
+template <class R>
+std::string KindOf() {
+    if constexpr (requires { R::TypeName; }) {
+        return R::TypeName;
+    } else {
+        int status = 0;
+        char* plain = abi::__cxa_demangle(typeid(R).name(), nullptr, nullptr, &status);
+        std::string name = status == 0 && plain ? plain : typeid(R).name();
+        std::free(plain);
+        if (name.rfind("camp::", 0) == 0) name = name.substr(6);
+        return name;
+    }
+}
 
 // A data record is any type with `static void Describe(Fields<T>&)`.
 template <class T>
@@ -136,8 +159,9 @@ struct FieldRule {
 
     bool Checks() const { return finite || notEmpty || ordered || indexInto; }
     static constexpr FieldRule Any() { return {}; }
-    static constexpr FieldRule Finite() { return Between(-std::numeric_limits<double>::infinity(),
-                                                         std::numeric_limits<double>::infinity()); }
+    static constexpr FieldRule Finite() {
+        return Between(-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
+    }
     static constexpr FieldRule Between(double least, double most) {
         FieldRule r;
         r.least = least;
@@ -214,8 +238,7 @@ std::optional<FieldError> RuleBreach(const FieldRule& rule, const M& v,
             return std::to_string(x);
     };
     if constexpr (std::is_arithmetic_v<M> && !std::is_same_v<M, bool>) {
-        if (!rule.Fits(v))
-            return FieldError(number(v) + " is out of range (" + rule.RangeText() + ")");
+        if (!rule.Fits(v)) return FieldError(number(v) + " is out of range (" + rule.RangeText() + ")");
     } else if constexpr (std::is_same_v<M, glm::vec2>) {
         for (int i = 0; i < 2; ++i)
             if (!rule.Fits(v[i]))
@@ -228,7 +251,8 @@ std::optional<FieldError> RuleBreach(const FieldRule& rule, const M& v,
                              typename M::value_type;
                              m.size();
                              m.begin();
-                         } && !std::is_same_v<M, std::string>) {
+                         } &&
+                         !std::is_same_v<M, std::string>) {
         if (rule.notEmpty && v.empty()) return FieldError("an empty list; it needs at least one entry");
         using E = typename M::value_type;
         if constexpr (std::is_arithmetic_v<E> && !std::is_same_v<E, bool>) {
@@ -318,8 +342,10 @@ struct FieldImpl final : FieldBase<T> {
                     if (std::optional<FieldError> breach = RuleBreach(rule, read)) {
                         skipped.push_back(FieldError("'" + ShownText(element) + "' is out of range (" +
                                                      rule.RangeText() + ")"));
-                        if (fallbackValue) read = *fallbackValue;
-                        else read = obj.*member;
+                        if (fallbackValue)
+                            read = *fallbackValue;
+                        else
+                            read = obj.*member;
                     }
                 }
                 obj.*member = read;
@@ -636,6 +662,7 @@ struct Codec<R> {
         if (j.is_string()) {
             std::string s = j.get<std::string>();
             if (s.rfind("data:", 0) != 0) throw FieldError("expected an object or \"data:NAME\"");
+            ctx.ReadingDataAs(s.substr(5), KindOf<R>());
             Fields<R>::ReadJson(v, ctx.LoadDataFile(s.substr(5)), ctx);
             return;
         }
@@ -690,8 +717,8 @@ struct Codec<std::optional<M>> {
     }
     // A value that does not fit leaves the field as it was (missing), as if its element were not there.
     static void ReadXml(std::optional<M>& v, const pugi::xml_node& e, XmlSkipped& skipped,
-                        const std::optional<M>* fallback =
-                            nullptr) requires XmlReadable<M> || XmlComposite<M> {
+                        const std::optional<M>* fallback = nullptr) requires XmlReadable<M> ||
+        XmlComposite<M> {
         M m{};
         const std::size_t before = skipped.size();
         ReadXmlValue(m, e, skipped, fallback && *fallback ? &**fallback : nullptr);
@@ -722,6 +749,7 @@ struct Codec<std::vector<M>> {
             std::string s = j.get<std::string>();
             if (s.rfind("data:", 0) != 0) throw FieldError("expected an array or \"data:NAME\"");
             try {
+                ctx.ReadingDataAs(s.substr(5), "list of " + KindOf<M>());
                 Json list = ctx.LoadDataFile(s.substr(5));
                 if (!list.is_array()) throw FieldError("expected the data file to hold an array");
                 Read(v, list, ctx);
@@ -759,8 +787,8 @@ struct Codec<std::vector<M>> {
         for (pugi::xml_node c = e.child(M::TypeName); c; c = c.next_sibling(M::TypeName)) {
             M m{};
             const std::size_t before = skipped.size();
-            Codec<M>::ReadXmlChildren(m, c, skipped,
-                                      fallback && v.size() < fallback->size() ? &(*fallback)[v.size()] : nullptr);
+            Codec<M>::ReadXmlChildren(
+                m, c, skipped, fallback && v.size() < fallback->size() ? &(*fallback)[v.size()] : nullptr);
             for (std::size_t i = before; i < skipped.size(); ++i)
                 skipped[i] = skipped[i].Within("[" + std::to_string(v.size()) + "]");
             v.push_back(std::move(m));
@@ -783,6 +811,7 @@ std::shared_ptr<const R> JsonReadContext::LoadAsset(const std::string& name) {
         return std::static_pointer_cast<const R>(it->second);
     auto rec = std::make_shared<R>();
     try {
+        ReadingDataAs(name, KindOf<R>());
         Fields<R>::ReadJson(*rec, LoadDataFile(name), *this);
     } catch (const FieldError& e) {
         throw e.Within("data:" + name);

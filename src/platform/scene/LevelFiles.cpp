@@ -95,6 +95,9 @@ public:
             throw FieldError(e.what());
         }
     }
+    void ReadingDataAs(const std::string& name, const std::string& kind) override {
+        files_.dataKinds_[name].insert(kind);
+    }
 
 private:
     LevelFiles& files_;
@@ -241,6 +244,20 @@ LevelFiles::Json LevelFiles::ReadJsonFile(const std::string& path) {
     }
 }
 
+std::vector<std::string> LevelFiles::SceneNames() const {
+    std::vector<std::string> names;
+    if (sceneList_.contains("scenes") && sceneList_["scenes"].is_object())
+        for (auto it = sceneList_["scenes"].begin(); it != sceneList_["scenes"].end(); ++it)
+            names.push_back(it.key());
+    return names;
+}
+
+LevelFiles::Json LevelFiles::RotationJson(quat q) {
+    if (math::NearlyEqual(q, quat(1, 0, 0, 0), 1e-7f)) return nullptr;
+    const vec3 e = math::ToEuler(q);
+    return Json::array({JsonNumber(e.x), JsonNumber(e.y), JsonNumber(e.z)});
+}
+
 std::string LevelFiles::FirstScene() const {
     if (sceneList_.contains("first") && sceneList_["first"].is_string())
         return sceneList_["first"].get<std::string>();
@@ -385,8 +402,7 @@ LevelFiles::Json LevelFiles::WriteObject(const GameObject& o, JsonWriteContext& 
     if (!o.activeSelf()) j["active"] = false;
     auto vec = [](vec3 v) { return Json::array({JsonNumber(v.x), JsonNumber(v.y), JsonNumber(v.z)}); };
     if (o.transform.localPosition() != vec3(0)) j["position"] = vec(o.transform.localPosition());
-    if (!math::NearlyEqual(o.transform.localRotation(), quat(1, 0, 0, 0), 1e-7f))
-        j["rotation"] = vec(o.transform.localEulerAngles());
+    if (Json r = RotationJson(o.transform.localRotation()); !r.is_null()) j["rotation"] = std::move(r);
     if (o.transform.localScale() != vec3(1)) j["scale"] = vec(o.transform.localScale());
     Json comps = Json::array();
     for (auto& c : o.components()) {
