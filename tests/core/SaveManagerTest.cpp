@@ -239,8 +239,9 @@ TEST_F(SaveManagerTest, AValueThatDoesNotFitTakesTheNewGameValueAndTheFileIsCopi
         const SaveData& save = SaveManager::instance->activeSave;
         // The other fields load as they were.
         EXPECT_EQ(save.playerUpgradesData->pistolLevel, 4) << c.bad;
-        if (std::strcmp(c.element, "objectiveMaxNumber") != 0)
+        if (std::strcmp(c.element, "objectiveMaxNumber") != 0) {
             EXPECT_EQ(save.playerSaveData->objectiveMaxNumber, 7) << c.bad;
+        }
         EXPECT_TRUE(save.playerSaveData->isStartingTutorialFinished) << c.bad;
         EXPECT_TRUE(c.tookNewGame(save)) << c.bad;
         // The file as it was is kept before anything writes over it, and the trace names the field.

@@ -206,9 +206,10 @@ struct FieldRule {
         const double top = std::isnan(mostOverride) ? most : mostOverride;
         const bool low = std::isfinite(least), high = std::isfinite(top);
         if (low && high)
-            return (aboveLeast ? "above " + Shown(least) + ", up to " : Shown(least) + " to ") + Shown(top);
-        if (low) return (aboveLeast ? "above " : "at least ") + Shown(least);
-        if (high) return "at most " + Shown(top);
+            return (aboveLeast ? std::string("above ") + Shown(least) + ", up to " : Shown(least) + " to ") +
+                   Shown(top);
+        if (low) return std::string(aboveLeast ? "above " : "at least ") + Shown(least);
+        if (high) return std::string("at most ") + Shown(top);
         return "a finite number";
     }
     // Whether one number fits; `count` narrows the range to the indices of a list of that many entries.
@@ -245,7 +246,7 @@ std::optional<FieldError> RuleBreach(const FieldRule& rule, const M& v,
                 return FieldError(number(v[i]) + " is out of range (" + rule.RangeText() + ")",
                                   i == 0 ? "[0]" : "[1]");
         if (rule.ordered && v[0] > v[1])
-            return FieldError("[" + number(v[0]) + ", " + number(v[1]) +
+            return FieldError(std::string("[") + number(v[0]) + ", " + number(v[1]) +
                               "] is no range: its minimum is above its maximum");
     } else if constexpr (requires(const M& m) {
                              typename M::value_type;
@@ -265,7 +266,7 @@ std::optional<FieldError> RuleBreach(const FieldRule& rule, const M& v,
                                               : FieldRule::AtLeast(0).RangeText(*countOf - 1.0) +
                                                     ": an index into " + rule.indexInto;
                     return FieldError(number(e) + " is out of range (" + range + ")",
-                                      "[" + std::to_string(i) + "]");
+                                      std::string("[") + std::to_string(i) + "]");
                 }
                 ++i;
             }
@@ -340,8 +341,8 @@ struct FieldImpl final : FieldBase<T> {
                 ReadXmlValue(read, element, skipped, fallbackValue);
                 if (skipped.size() == before && rule.Checks()) {
                     if (std::optional<FieldError> breach = RuleBreach(rule, read)) {
-                        skipped.push_back(FieldError("'" + ShownText(element) + "' is out of range (" +
-                                                     rule.RangeText() + ")"));
+                        skipped.push_back(FieldError(std::string("'") + ShownText(element) +
+                                                     "' is out of range (" + rule.RangeText() + ")"));
                         if (fallbackValue)
                             read = *fallbackValue;
                         else
@@ -766,7 +767,7 @@ struct Codec<std::vector<M>> {
             try {
                 Codec<M>::Read(m, j[i], ctx);
             } catch (const FieldError& e) {
-                throw e.Within("[" + std::to_string(i) + "]");
+                throw e.Within(std::string("[") + std::to_string(i) + "]");
             }
             out.push_back(std::move(m));
         }
