@@ -45,10 +45,17 @@ public:
 
     static void Describe(Fields<LevelManager>& f) {
         using L = LevelManager;
-        f("invadersAmount", &L::invadersAmount)("minutesForInvasion", &L::minutesForInvasion)(
-            "secondsForInvasion", &L::secondsForInvasion)("timeMinute", &L::timeMinute)(
-            "timeSeconds", &L::timeSeconds)("isTimerOn", &L::isTimerOn)("campAreas", &L::campAreas)(
-            "zombieAreaControllers", &L::zombieAreaControllers);
+        // The countdown in seconds must fit an int; a clock shows 0 to 59 seconds.
+        const FieldRule minutes = FieldRule::Between(0, std::numeric_limits<int>::max() / 60 - 1);
+        const FieldRule seconds = FieldRule::Between(0, 59);
+        f("invadersAmount", &L::invadersAmount, FieldRule::AtLeast(0))(
+            "minutesForInvasion", &L::minutesForInvasion, minutes)("secondsForInvasion",
+                                                                   &L::secondsForInvasion, seconds);
+        f("timeMinute", &L::timeMinute, minutes)("timeSeconds", &L::timeSeconds, seconds)("isTimerOn",
+                                                                                          &L::isTimerOn);
+        // Entry 0 is the starting camp.
+        f("campAreas", &L::campAreas, FieldRule::NotEmpty())("zombieAreaControllers",
+                                                             &L::zombieAreaControllers);
     }
     static void Operations(camp::Operations<LevelManager>& o) {
         o("StartInvasion", &LevelManager::StartInvasion)("EndInvation", &LevelManager::EndInvation);

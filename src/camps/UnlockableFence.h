@@ -28,9 +28,13 @@ public:
 
     static void Describe(Fields<UnlockableFence>& f) {
         using U = UnlockableFence;
-        f("id", &U::id)("price", &U::price)("spendingCounter", &U::spendingCounter)(
-            "spendingTime", &U::spendingTime)("spendingAmount", &U::spendingAmount)(
-            "priceText", &U::priceText)("unlockParticles", &U::unlockParticles);
+        const FieldRule some = FieldRule::AtLeast(0);
+        // The id indexes the save's fence list, id + 1 the level's camps.
+        f("id", &U::id, FieldRule::Between(0, std::numeric_limits<int>::max() - 1))("price", &U::price, some);
+        f("spendingCounter", &U::spendingCounter, some)(
+            "spendingTime", &U::spendingTime, FieldRule::Between(0.01, 0.25))("spendingAmount",
+                                                                              &U::spendingAmount, some);
+        f("priceText", &U::priceText)("unlockParticles", &U::unlockParticles);
     }
 
 protected:

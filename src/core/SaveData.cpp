@@ -54,7 +54,7 @@ std::string Write(const SaveData& data) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + w.out;
 }
 
-ReadResult Read(const std::string& text) {
+ReadResult Read(const std::string& text, const SaveData* fallback) {
     ReadResult r;
     pugi::xml_document doc;
     // pugixml detects and drops a UTF-8 byte-order mark by itself.
@@ -72,7 +72,7 @@ ReadResult Read(const std::string& text) {
     }
     SaveData data;
     XmlSkipped skipped;
-    Codec<SaveData>::ReadXmlChildren(data, root, skipped);
+    Codec<SaveData>::ReadXmlChildren(data, root, skipped, fallback);
     for (const FieldError& e : skipped) r.skipped.push_back(e.path() + ": " + e.what());
     r.repeated = RepeatedFields(root);
     if (!data.playerUpgradesData) {

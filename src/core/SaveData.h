@@ -10,6 +10,28 @@
 
 namespace camp {
 
+// What a save can hold, field by field: what no game reaches falls back on the new game's value.
+namespace saverange {
+// Every purchase doubles a price, so no float price outlives 128 of them: no game gets past this level.
+constexpr double kTopLevel = 129;
+// Far past what purchases give (4 rounds and 20 health a level), well inside the counts and sums the
+// ammunition text and the health bar make.
+constexpr double kMostRounds = 1000000;
+constexpr double kMostHealth = 1000000;
+constexpr FieldRule Count() {
+    return FieldRule::AtLeast(0);
+}
+constexpr FieldRule Money() {
+    return FieldRule::AtLeast(0);
+}  // and finite
+constexpr FieldRule Level(double least) {
+    return FieldRule::Between(least, kTopLevel);
+}
+constexpr FieldRule Rounds() {
+    return FieldRule::Between(1, kMostRounds);
+}
+}  // namespace saverange
+
 struct PlayerSaveData {
     static constexpr const char* TypeName = "PlayerSaveData";
     bool isStartingTutorialFinished = false;
@@ -20,12 +42,12 @@ struct PlayerSaveData {
     float currency = 0;
 
     static void Describe(Fields<PlayerSaveData>& f) {
-        f("isStartingTutorialFinished", &PlayerSaveData::isStartingTutorialFinished)  //
-            ("objectiveNumber", &PlayerSaveData::objectiveNumber)                     //
-            ("objectiveMaxNumber", &PlayerSaveData::objectiveMaxNumber)               //
-            ("isSoundOn", &PlayerSaveData::isSoundOn)                                 //
-            ("isHapticOn", &PlayerSaveData::isHapticOn)                               //
-            ("currency", &PlayerSaveData::currency, FieldRule::Finite);
+        f("isStartingTutorialFinished", &PlayerSaveData::isStartingTutorialFinished)         //
+            ("objectiveNumber", &PlayerSaveData::objectiveNumber, saverange::Count())        //
+            ("objectiveMaxNumber", &PlayerSaveData::objectiveMaxNumber, saverange::Count())  //
+            ("isSoundOn", &PlayerSaveData::isSoundOn)                                        //
+            ("isHapticOn", &PlayerSaveData::isHapticOn)                                      //
+            ("currency", &PlayerSaveData::currency, saverange::Money());
     }
 };
 
@@ -36,8 +58,8 @@ struct UnlockableFencesSaveData {
     bool isFenceUnlocked = false;
 
     static void Describe(Fields<UnlockableFencesSaveData>& f) {
-        f("fenceId", &UnlockableFencesSaveData::fenceId)                              //
-            ("fencePrice", &UnlockableFencesSaveData::fencePrice, FieldRule::Finite)  //
+        f("fenceId", &UnlockableFencesSaveData::fenceId, saverange::Count())           //
+            ("fencePrice", &UnlockableFencesSaveData::fencePrice, saverange::Money())  //
             ("isFenceUnlocked", &UnlockableFencesSaveData::isFenceUnlocked);
     }
 };
@@ -76,26 +98,29 @@ struct PlayerUpgradesData {
 
     static void Describe(Fields<PlayerUpgradesData>& f) {
         using P = PlayerUpgradesData;
-        constexpr FieldRule money = FieldRule::Finite;
-        f("totalHealth", &P::totalHealth)("totalHealthLevel", &P::totalHealthLevel)  //
-            ("totalHealthPrice", &P::totalHealthPrice, money)                        //
-            ("pistolId", &P::pistolId)("pistolLevel", &P::pistolLevel)               //
-            ("pistolPrice", &P::pistolPrice, money)                                  //
-            ("pistolMagazineLevel", &P::pistolMagazineLevel)                         //
-            ("pistolMagazine", &P::pistolMagazine)                                   //
-            ("pistolMagazinePrice", &P::pistolMagazinePrice, money)                  //
-            ("rifleId", &P::rifleId)("rifleLevel", &P::rifleLevel)                   //
-            ("riflePrice", &P::riflePrice, money)                                    //
-            ("rifleMagazineLevel", &P::rifleMagazineLevel)                           //
-            ("rifleMagazine", &P::rifleMagazine)                                     //
-            ("rifleMagazinePrice", &P::rifleMagazinePrice, money)                    //
-            ("isDroneUnlocked", &P::isDroneUnlocked)("droneLevel", &P::droneLevel)   //
-            ("droneLevelDamage", &P::droneLevelDamage)                               //
-            ("droneLevelRange", &P::droneLevelRange)                                 //
-            ("droneLevelPrice", &P::droneLevelPrice, money)                          //
-            ("droneMagazineLevel", &P::droneMagazineLevel)                           //
-            ("droneMagazine", &P::droneMagazine)                                     //
-            ("droneMagazinePrice", &P::droneMagazinePrice, money)                    //
+        using namespace saverange;
+        const FieldRule health = FieldRule::Between(1, kMostHealth), id = Count(), money = Money();
+        // Damage and range start at the scene's values and grow by 5 a level.
+        const FieldRule droneValue = FieldRule::AtLeast(0);  // and finite
+        f("totalHealth", &P::totalHealth, health)("totalHealthLevel", &P::totalHealthLevel, Level(1))  //
+            ("totalHealthPrice", &P::totalHealthPrice, money)                                          //
+            ("pistolId", &P::pistolId, id)("pistolLevel", &P::pistolLevel, Level(1))                   //
+            ("pistolPrice", &P::pistolPrice, money)                                                    //
+            ("pistolMagazineLevel", &P::pistolMagazineLevel, Level(1))                                 //
+            ("pistolMagazine", &P::pistolMagazine, Rounds())                                           //
+            ("pistolMagazinePrice", &P::pistolMagazinePrice, money)                                    //
+            ("rifleId", &P::rifleId, id)("rifleLevel", &P::rifleLevel, Level(0))                       //
+            ("riflePrice", &P::riflePrice, money)                                                      //
+            ("rifleMagazineLevel", &P::rifleMagazineLevel, Level(1))                                   //
+            ("rifleMagazine", &P::rifleMagazine, Rounds())                                             //
+            ("rifleMagazinePrice", &P::rifleMagazinePrice, money)                                      //
+            ("isDroneUnlocked", &P::isDroneUnlocked)("droneLevel", &P::droneLevel, Level(0))           //
+            ("droneLevelDamage", &P::droneLevelDamage, droneValue)                                     //
+            ("droneLevelRange", &P::droneLevelRange, droneValue)                                       //
+            ("droneLevelPrice", &P::droneLevelPrice, money)                                            //
+            ("droneMagazineLevel", &P::droneMagazineLevel, Level(1))                                   //
+            ("droneMagazine", &P::droneMagazine, Rounds())                                             //
+            ("droneMagazinePrice", &P::droneMagazinePrice, money)                                      //
             ("unlockableFencesSaveData", &P::unlockableFencesSaveData);
     }
 };
@@ -123,11 +148,12 @@ struct ReadResult {
     std::vector<std::string> repeated;  // fields given more than once in one record: the last was read
 };
 // Tolerant: with or without a byte-order mark, elements in any order, unknown ones skipped, missing ones
-// keep the defaults, and so do values that do not fit their field (a number out of range, a boolean
-// that is not one, an amount that is NaN or infinite), each named in `skipped`. Of a field given twice
-// the last is read, and it is named in `repeated`. A document that does not parse, has another root, or
-// lacks playerUpgradesData fails.
-ReadResult Read(const std::string& text);
+// keep the defaults. A value that does not fit its field (a number out of its type's or its field's
+// range, a boolean that is not one, an amount that is NaN or infinite) takes the value of `fallback`
+// (the new game's record) where it has one, else the default, and is named in `skipped`. Of a field given
+// twice the last is read, and it is named in `repeated`. A document that does not parse, has another root,
+// or lacks playerUpgradesData fails.
+ReadResult Read(const std::string& text, const SaveData* fallback = nullptr);
 
 }  // namespace savefile
 }  // namespace camp

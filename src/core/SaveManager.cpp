@@ -67,7 +67,7 @@ void SaveManager::KeepCopyOfFile(const std::string& path, const std::string& byt
     for (const std::string& s : skipped) fields += (fields.empty() ? "" : "; ") + s;
     const std::string problem = repeated ? "gives " + fields + " more than once"
                                          : "holds values that cannot be used (" + fields + ")";
-    const char* outcome = repeated ? "the last of each is read" : "they keep their defaults";
+    const char* outcome = repeated ? "the last of each is read" : "they take the new game's values";
     std::string error;
     if (std::optional<std::string> kept = storage::KeepCopy(path, bytes, &error)) {
         spdlog::error("the save file {} {}; {} and the file as it was is kept as {}", path, problem, outcome,
@@ -127,7 +127,7 @@ void SaveManager::Load() {
         OpenGate();
         return;
     }
-    savefile::ReadResult read = savefile::Read(file.bytes);
+    savefile::ReadResult read = savefile::Read(file.bytes, &newGameRecord_);
     if (!read.data) {
         std::string error;
         if (disabled) {
@@ -159,7 +159,7 @@ void SaveManager::Load() {
     }
     if (!read.skipped.empty()) {
         if (disabled)
-            spdlog::error("the save file {} holds values that cannot be used; they keep their defaults",
+            spdlog::error("the save file {} holds values that cannot be used; they take the new game's values",
                           path);
         else
             KeepCopyOfFile(path, file.bytes, read.skipped);

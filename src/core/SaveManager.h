@@ -70,7 +70,7 @@ private:
     static bool IsSafeSaveName(const std::optional<std::string>& name);
     void UseNewGameRecord();
     void OpenGate();
-    // Fields of the file that did not fit were read as defaults: the file is copied aside first.
+    // Fields of the file that did not fit took the new game's values: the file is copied aside first.
     // The same when fields were given more than once (`repeated`): the last of each was read.
     void KeepCopyOfFile(const std::string& path, const std::string& bytes,
                         const std::vector<std::string>& skipped, bool repeated = false);

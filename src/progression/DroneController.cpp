@@ -51,12 +51,15 @@ void DroneController::Describe(Fields<DroneController>& f) {
     using D = DroneController;
     f("icon", &D::icon)("droneHolder", &D::droneHolder)("droneModel", &D::droneModel)("droneAim",
                                                                                       &D::droneAim);
-    f("isDroneOn", &D::isDroneOn)("droneDamage", &D::droneDamage)("droneFireRate", &D::droneFireRate)(
-        "droneRange", &D::droneRange)("aimSpeed", &D::aimSpeed)("droneAmmo", &D::droneAmmo)(
+    const FieldRule some = FieldRule::AtLeast(0);
+    // The fire-rate timer runs down at this rate: at 0 or below the drone would never fire again.
+    f("isDroneOn", &D::isDroneOn)("droneDamage", &D::droneDamage, some)("droneFireRate", &D::droneFireRate,
+                                                                        FieldRule::Above(0));
+    f("droneRange", &D::droneRange, some)("aimSpeed", &D::aimSpeed, some)("droneAmmo", &D::droneAmmo, some)(
         "fireRateTimer", &D::fireRateTimer)("bulletMuzzle", &D::bulletMuzzle)("shotEffects", &D::shotEffects)(
         "aimSight", &D::aimSight)("aimTargetLayers", &D::aimTargetLayers);
-    f("offsetFromPlayer", &D::offsetFromPlayer)("followSpeed", &D::followSpeed)("despawnSpeed",
-                                                                                &D::despawnSpeed);
+    f("offsetFromPlayer", &D::offsetFromPlayer)("followSpeed", &D::followSpeed, some)("despawnSpeed",
+                                                                                      &D::despawnSpeed, some);
 }
 
 void DroneController::UpdateDroneAmmoText() {

@@ -55,10 +55,11 @@ public:
         f("fenceBoxCollider", &D::fenceBoxCollider)("fenceNavMeshObstacle", &D::fenceNavMeshObstacle)(
             "fencePlanks", &D::fencePlanks)("fencePlanksPosition", &D::fencePlanksPosition)(
             "fencePlanksEulers", &D::fencePlanksEulers);
-        f("zombieTemplate", &D::zombieTemplate)("zombieDatas", &D::zombieDatas)(
-            "zombiesLevels", &D::zombiesLevels)("zombiesSpawned", &D::zombiesSpawned)(
-            "zombiesAmount", &D::zombiesAmount)("xPositionSpawn", &D::xPositionSpawn)("zPositionSpawn",
-                                                                                      &D::zPositionSpawn);
+        using namespace spawnrule;
+        f("zombieTemplate", &D::zombieTemplate)("zombieDatas", &D::zombieDatas, Archetypes())(
+            "zombiesLevels", &D::zombiesLevels, Levels())("zombiesSpawned", &D::zombiesSpawned)(
+            "zombiesAmount", &D::zombiesAmount, Amount())("xPositionSpawn", &D::xPositionSpawn, Range())(
+            "zPositionSpawn", &D::zPositionSpawn, Range());
     }
 
 private:

@@ -32,10 +32,11 @@ public:
 
     static void Describe(Fields<ZombieAreaController>& f) {
         using A = ZombieAreaController;
-        f("zombieTemplate", &A::zombieTemplate)("zombieDatas", &A::zombieDatas)("zombiesLevels",
-                                                                                &A::zombiesLevels);
-        f("zombiesSpawned", &A::zombiesSpawned)("zombiesAmount", &A::zombiesAmount)(
-            "xPositionSpawn", &A::xPositionSpawn)("zPositionSpawn", &A::zPositionSpawn);
+        using namespace spawnrule;
+        f("zombieTemplate", &A::zombieTemplate)("zombieDatas", &A::zombieDatas, Archetypes())(
+            "zombiesLevels", &A::zombiesLevels, Levels());
+        f("zombiesSpawned", &A::zombiesSpawned)("zombiesAmount", &A::zombiesAmount, Amount())(
+            "xPositionSpawn", &A::xPositionSpawn, Range())("zPositionSpawn", &A::zPositionSpawn, Range());
     }
     static void Operations(camp::Operations<ZombieAreaController>& o) {
         o("ResetZombies", &ZombieAreaController::ResetZombies);

@@ -73,7 +73,7 @@ public:
         using Z = ZombieController;
         f("zombieData", &Z::zombieData)("isInvadingZombie", &Z::isInvadingZombie)("isInsideCamp",
                                                                                   &Z::isInsideCamp);
-        f("attackDistance", &Z::attackDistance);
+        f("attackDistance", &Z::attackDistance, FieldRule::AtLeast(0));
         f("killPopUpTemplate", &Z::killPopUpTemplate)("zombieHitFeedback", &Z::zombieHitFeedback);
         f("healthBarTemplate", &Z::healthBarTemplate)("mapCanvas", &Z::mapCanvas);
         f("bloodHit", &Z::bloodHit)("bloodDeath", &Z::bloodDeath);

@@ -89,8 +89,8 @@ TEST(SaveFile, RoundTripsEveryValue) {
     d.playerSaveData = PlayerSaveData{true, 3, 7, true, false, 12.5f};
     d.playerUpgradesData = PlayerUpgradesData{};
     d.playerUpgradesData->pistolPrice = 1.0f / 3.0f;
-    d.playerUpgradesData->droneLevelRange = -2.5e-7f;
-    d.playerUpgradesData->droneLevelDamage = std::numeric_limits<float>::infinity();
+    d.playerUpgradesData->droneLevelRange = 2.5e-7f;
+    d.playerUpgradesData->droneLevelDamage = 3e38f;
     d.playerUpgradesData->unlockableFencesSaveData =
         std::vector<UnlockableFencesSaveData>{{0, 149.75f, true}};
     auto r = savefile::Read(savefile::Write(d));
@@ -99,8 +99,8 @@ TEST(SaveFile, RoundTripsEveryValue) {
     EXPECT_EQ(r.data->playerSaveData->objectiveMaxNumber, 7);
     EXPECT_EQ(r.data->playerSaveData->currency, 12.5f);
     EXPECT_EQ(r.data->playerUpgradesData->pistolPrice, 1.0f / 3.0f);
-    EXPECT_EQ(r.data->playerUpgradesData->droneLevelRange, -2.5e-7f);
-    EXPECT_EQ(r.data->playerUpgradesData->droneLevelDamage, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(r.data->playerUpgradesData->droneLevelRange, 2.5e-7f);
+    EXPECT_EQ(r.data->playerUpgradesData->droneLevelDamage, 3e38f);
     EXPECT_TRUE(r.skipped.empty());
     ASSERT_TRUE(r.data->playerUpgradesData->unlockableFencesSaveData);
     EXPECT_EQ(r.data->playerUpgradesData->unlockableFencesSaveData->at(0).fencePrice, 149.75f);
@@ -172,14 +172,15 @@ TEST(SaveFile, ValuesThatDoNotFitTheirFieldKeepTheDefaultAndAreNamed) {
     EXPECT_EQ(u.isDroneUnlocked, fresh.isDroneUnlocked);
     EXPECT_EQ(u.droneLevelPrice, fresh.droneLevelPrice);
     EXPECT_EQ(r.data->playerSaveData->currency, 0);
-    // What fits loads; a range too large for a float reads as infinity, as a schema reader has it.
+    // What fits loads; a range too large for a float reads as infinity, as a schema reader has it, and no
+    // drone reaches an infinite range.
     EXPECT_EQ(u.pistolLevel, 3);
     EXPECT_EQ(r.data->playerSaveData->objectiveNumber, 2);
-    EXPECT_EQ(u.droneLevelRange, std::numeric_limits<float>::infinity());
-    const std::vector<std::string> named = {"playerUpgradesData.totalHealth",
-                                            "playerUpgradesData.rifleMagazine",
-                                            "playerUpgradesData.isDroneUnlocked",
-                                            "playerUpgradesData.droneLevelPrice", "playerSaveData.currency"};
+    EXPECT_EQ(u.droneLevelRange, fresh.droneLevelRange);
+    const std::vector<std::string> named = {
+        "playerUpgradesData.totalHealth",     "playerUpgradesData.rifleMagazine",
+        "playerUpgradesData.isDroneUnlocked", "playerUpgradesData.droneLevelPrice",
+        "playerUpgradesData.droneLevelRange", "playerSaveData.currency"};
     ASSERT_EQ(r.skipped.size(), named.size());
     for (std::size_t i = 0; i < named.size(); ++i)
         EXPECT_EQ(r.skipped[i].rfind(named[i] + ":", 0), 0u) << r.skipped[i];

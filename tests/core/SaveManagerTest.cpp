@@ -163,33 +163,65 @@ TEST_F(SaveManagerTest, AQuitBeforeTheFileHasLoadedWritesNothing) {
     EXPECT_EQ(SaveManager::instance->activeSave.playerUpgradesData->pistolLevel, 4);
 }
 
-TEST_F(SaveManagerTest, AValueThatDoesNotFitKeepsItsDefaultAndTheFileIsCopiedAsideFirst) {
-    const PlayerUpgradesData fresh;
+TEST_F(SaveManagerTest, AValueThatDoesNotFitTakesTheNewGameValueAndTheFileIsCopiedAsideFirst) {
+    // Values no game reaches, or that are no value of their type, take the new game's record: the
+    // fixture's starts with 5 coins, a health price of 100, a drone magazine level of 1 and fence 0 at
+    // 150, where a record made by code holds 0, 0, 16 and 0.
     struct Case {
         const char* element;
         const char* bad;
         const char* field;
-        std::function<bool(const SaveData&)> keptDefault;
+        std::function<bool(const SaveData&)> tookNewGame;
     };
     auto upgrades = [](const SaveData& s) { return *s.playerUpgradesData; };
+    auto fence0 = [&](const SaveData& s) { return (*upgrades(s).unlockableFencesSaveData).at(0).fencePrice; };
+    auto currency = [](const SaveData&) { return GameManager::instance->currency == 5; };
     const Case cases[] = {
         {"pistolMagazine", "<pistolMagazine>99999999999</pistolMagazine>",
          "playerUpgradesData.pistolMagazine",
-         [&](const SaveData& s) { return upgrades(s).pistolMagazine == fresh.pistolMagazine; }},
+         [&](const SaveData& s) { return upgrades(s).pistolMagazine == 8; }},
         {"pistolMagazine", "<pistolMagazine>-2147483649</pistolMagazine>",
          "playerUpgradesData.pistolMagazine",
-         [&](const SaveData& s) { return upgrades(s).pistolMagazine == fresh.pistolMagazine; }},
+         [&](const SaveData& s) { return upgrades(s).pistolMagazine == 8; }},
+        {"pistolMagazine", "<pistolMagazine>-1</pistolMagazine>", "playerUpgradesData.pistolMagazine",
+         [&](const SaveData& s) { return upgrades(s).pistolMagazine == 8; }},
         {"pistolPrice", "<pistolPrice>lots</pistolPrice>", "playerUpgradesData.pistolPrice",
-         [&](const SaveData& s) { return upgrades(s).pistolPrice == fresh.pistolPrice; }},
+         [&](const SaveData& s) { return upgrades(s).pistolPrice == 2000; }},
         {"pistolPrice", "<pistolPrice>INF</pistolPrice>", "playerUpgradesData.pistolPrice",
-         [&](const SaveData& s) { return upgrades(s).pistolPrice == fresh.pistolPrice; }},
-        {"currency", "<currency>NaN</currency>", "playerSaveData.currency",
-         [](const SaveData&) { return GameManager::instance->currency == 0; }},
+         [&](const SaveData& s) { return upgrades(s).pistolPrice == 2000; }},
+        {"totalHealth", "<totalHealth>0</totalHealth>", "playerUpgradesData.totalHealth",
+         [&](const SaveData& s) { return upgrades(s).totalHealth == 20; }},
+        {"totalHealth", "<totalHealth>-100</totalHealth>", "playerUpgradesData.totalHealth",
+         [&](const SaveData& s) { return upgrades(s).totalHealth == 20; }},
+        {"totalHealthPrice", "<totalHealthPrice>-5</totalHealthPrice>", "playerUpgradesData.totalHealthPrice",
+         [&](const SaveData& s) { return upgrades(s).totalHealthPrice == 100; }},
+        {"droneMagazineLevel", "<droneMagazineLevel>0</droneMagazineLevel>",
+         "playerUpgradesData.droneMagazineLevel",
+         [&](const SaveData& s) { return upgrades(s).droneMagazineLevel == 1; }},
+        {"droneLevel", "<droneLevel>1000</droneLevel>", "playerUpgradesData.droneLevel",
+         [&](const SaveData& s) { return upgrades(s).droneLevel == 0; }},
+        {"droneLevelDamage", "<droneLevelDamage>NaN</droneLevelDamage>",
+         "playerUpgradesData.droneLevelDamage",
+         [&](const SaveData& s) { return upgrades(s).droneLevelDamage == 5; }},
+        {"droneLevelRange", "<droneLevelRange>-INF</droneLevelRange>", "playerUpgradesData.droneLevelRange",
+         [&](const SaveData& s) { return upgrades(s).droneLevelRange == 25; }},
+        {"currency", "<currency>NaN</currency>", "playerSaveData.currency", currency},
+        {"currency", "<currency>-1</currency>", "playerSaveData.currency", currency},
+        {"currency", "<currency>-1E+30</currency>", "playerSaveData.currency", currency},
+        {"objectiveMaxNumber", "<objectiveMaxNumber>-3</objectiveMaxNumber>",
+         "playerSaveData.objectiveMaxNumber",
+         [](const SaveData& s) { return s.playerSaveData->objectiveMaxNumber == 0; }},
         {"isHapticOn", "<isHapticOn>yes</isHapticOn>", "playerSaveData.isHapticOn",
          [](const SaveData&) { return !GameManager::instance->isHapticOn; }},
         {"fencePrice", "<fencePrice>-INF</fencePrice>",
          "playerUpgradesData.unlockableFencesSaveData[0].fencePrice",
-         [&](const SaveData& s) { return (*upgrades(s).unlockableFencesSaveData).at(0).fencePrice == 0; }},
+         [&](const SaveData& s) { return fence0(s) == 150; }},
+        {"fencePrice", "<fencePrice>NaN</fencePrice>",
+         "playerUpgradesData.unlockableFencesSaveData[0].fencePrice",
+         [&](const SaveData& s) { return fence0(s) == 150; }},
+        {"fencePrice", "<fencePrice>-5</fencePrice>",
+         "playerUpgradesData.unlockableFencesSaveData[0].fencePrice",
+         [&](const SaveData& s) { return fence0(s) == 150; }},
     };
     std::vector<Trace::Json> kept;
     Trace::SetSink([&](const std::string& name, const Trace::Json& fields) {
@@ -213,9 +245,11 @@ TEST_F(SaveManagerTest, AValueThatDoesNotFitKeepsItsDefaultAndTheFileIsCopiedAsi
         const SaveData& save = SaveManager::instance->activeSave;
         // The other fields load as they were.
         EXPECT_EQ(save.playerUpgradesData->pistolLevel, 4) << c.bad;
-        EXPECT_EQ(save.playerSaveData->objectiveMaxNumber, 7) << c.bad;
+        if (std::strcmp(c.element, "objectiveMaxNumber") != 0) {
+            EXPECT_EQ(save.playerSaveData->objectiveMaxNumber, 7) << c.bad;
+        }
         EXPECT_TRUE(save.playerSaveData->isStartingTutorialFinished) << c.bad;
-        EXPECT_TRUE(c.keptDefault(save)) << c.bad;
+        EXPECT_TRUE(c.tookNewGame(save)) << c.bad;
         // The file as it was is kept before anything writes over it, and the trace names the field.
         EXPECT_EQ(ReadFile(SavePath() + ".damaged-1"), text) << c.bad;
         ASSERT_EQ(kept.size(), 1u) << c.bad;

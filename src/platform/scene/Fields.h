@@ -9,6 +9,7 @@
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <memory>
@@ -16,9 +17,11 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
+#include <cxxabi.h>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
@@ -65,6 +68,11 @@ public:
     virtual GameObject* ResolveObject(const std::string& id) = 0;      // throws FieldError if unknown
     virtual GameObject* ResolveTemplate(const std::string& name) = 0;  // "template:NAME"
     virtual Json LoadDataFile(const std::string& name) = 0;            // "data:NAME"
+    // Told before a data file is read, with the kind of record it is read as ("ZombieData").
+    virtual void ReadingDataAs(const std::string& name, const std::string& kind) {
+        (void)name;
+        (void)kind;
+    }
     // Shared records are loaded once per type and name.
     template <class R>
     std::shared_ptr<const R> LoadAsset(const std::string& name);
@@ -92,6 +100,21 @@ public:
 template <class M, class Enable = void>
 struct Codec;
 
+// The name of a record type for messages: its own TypeName where it has one, else its C++ name.
+template <class R>
+std::string KindOf() {
+    if constexpr (requires { R::TypeName; }) {
+        return R::TypeName;
+    } else {
+        int status = 0;
+        char* plain = abi::__cxa_demangle(typeid(R).name(), nullptr, nullptr, &status);
+        std::string name = status == 0 && plain ? plain : typeid(R).name();
+        std::free(plain);
+        if (name.rfind("camp::", 0) == 0) name = name.substr(6);
+        return name;
+    }
+}
+
 // A data record is any type with `static void Describe(Fields<T>&)`.
 template <class T>
 class Fields;
@@ -115,21 +138,153 @@ concept XmlComposite = requires(M& m, const pugi::xml_node& e, XmlSkipped& skipp
     Codec<M>::ReadXml(m, e, skipped);
 };
 
-// What a field accepts beyond its type.
-enum class FieldRule {
-    Any,
-    Finite,  // an amount of money: NaN and the infinities are no usable value
+// The text of an element for a message, cut short: a save file is outside data and may hold anything.
+inline std::string ShownText(const pugi::xml_node& e) {
+    std::string t = e.text().get();
+    return t.size() > 40 ? t.substr(0, 40) + "..." : t;
+}
+
+// What a field accepts beyond its type. A number has a range (a list of numbers: each entry); a float
+// with a rule is also finite. A list may be required to hold something, its entries to index another
+// list field of the same record, and a 2-vector (minimum, maximum) to be in order. A level file holding
+// a value outside its rule is refused; a save file's value outside it falls back on the new game's.
+struct FieldRule {
+    double least = -std::numeric_limits<double>::infinity();
+    double most = std::numeric_limits<double>::infinity();
+    bool aboveLeast = false;          // `least` itself is outside: a rate or a health must be above 0
+    bool finite = false;              // NaN and the infinities are no usable value
+    bool notEmpty = false;            // a list with no entry is no usable value
+    bool ordered = false;             // a (minimum, maximum) pair with the minimum above the maximum is not
+    const char* indexInto = nullptr;  // each entry is an index into the list field of this name
+
+    bool Checks() const { return finite || notEmpty || ordered || indexInto; }
+    static constexpr FieldRule Any() { return {}; }
+    static constexpr FieldRule Finite() {
+        return Between(-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
+    }
+    static constexpr FieldRule Between(double least, double most) {
+        FieldRule r;
+        r.least = least;
+        r.most = most;
+        r.finite = true;
+        return r;
+    }
+    static constexpr FieldRule AtLeast(double least) {
+        return Between(least, std::numeric_limits<double>::infinity());
+    }
+    static constexpr FieldRule Above(double least) {
+        FieldRule r = AtLeast(least);
+        r.aboveLeast = true;
+        return r;
+    }
+    static constexpr FieldRule NotEmpty() {
+        FieldRule r;
+        r.notEmpty = true;
+        return r;
+    }
+    // A (minimum, maximum) pair of finite values, in order.
+    static constexpr FieldRule Span() {
+        FieldRule r = Finite();
+        r.ordered = true;
+        return r;
+    }
+    // A list of indices into the list field `list`, holding at least one.
+    static constexpr FieldRule IndicesInto(const char* list) {
+        FieldRule r = NotEmpty();
+        r.indexInto = list;
+        return r;
+    }
+
+    // A number in a message: whole numbers without a point, others in their shortest form.
+    static std::string Shown(double v) {
+        if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15)
+            return std::to_string(static_cast<long long>(v));
+        return xmltext::Double(v);
+    }
+    // The range in words, for messages: "0 to 10000", "at least 0", "above 0".
+    std::string RangeText(double mostOverride = std::numeric_limits<double>::quiet_NaN()) const {
+        const double top = std::isnan(mostOverride) ? most : mostOverride;
+        const bool low = std::isfinite(least), high = std::isfinite(top);
+        if (low && high)
+            return (aboveLeast ? std::string("above ") + Shown(least) + ", up to " : Shown(least) + " to ") +
+                   Shown(top);
+        if (low) return std::string(aboveLeast ? "above " : "at least ") + Shown(least);
+        if (high) return std::string("at most ") + Shown(top);
+        return "a finite number";
+    }
+    // Whether one number fits; `count` narrows the range to the indices of a list of that many entries.
+    template <class N>
+    bool Fits(N v, std::optional<std::size_t> count = std::nullopt) const {
+        const double d = static_cast<double>(v);
+        if constexpr (std::is_floating_point_v<N>)
+            if ((finite || std::isfinite(least) || std::isfinite(most)) && !std::isfinite(v)) return false;
+        if (aboveLeast ? !(d > least) : !(d >= least)) return false;
+        if (!(d <= most)) return false;
+        if (count && !(d >= 0 && d < static_cast<double>(*count))) return false;
+        return true;
+    }
 };
 
+// Why a value breaks its field's rule, or nothing when it keeps it. `countOf` gives the length of the list
+// that the entries index, when the rule says they do. The error's path is inside the field ("[2]").
 template <class M>
-void ReadXmlValue(M& m, const pugi::xml_node& e, XmlSkipped& skipped) {
+std::optional<FieldError> RuleBreach(const FieldRule& rule, const M& v,
+                                     std::optional<std::size_t> countOf = std::nullopt) {
+    auto number = [](auto x) {
+        if constexpr (std::is_same_v<decltype(x), float>)
+            return xmltext::Float(x);
+        else if constexpr (std::is_floating_point_v<decltype(x)>)
+            return xmltext::Double(x);
+        else
+            return std::to_string(x);
+    };
+    if constexpr (std::is_arithmetic_v<M> && !std::is_same_v<M, bool>) {
+        if (!rule.Fits(v)) return FieldError(number(v) + " is out of range (" + rule.RangeText() + ")");
+    } else if constexpr (std::is_same_v<M, glm::vec2>) {
+        for (int i = 0; i < 2; ++i)
+            if (!rule.Fits(v[i]))
+                return FieldError(number(v[i]) + " is out of range (" + rule.RangeText() + ")",
+                                  i == 0 ? "[0]" : "[1]");
+        if (rule.ordered && v[0] > v[1])
+            return FieldError(std::string("[") + number(v[0]) + ", " + number(v[1]) +
+                              "] is no range: its minimum is above its maximum");
+    } else if constexpr (requires(const M& m) {
+                             typename M::value_type;
+                             m.size();
+                             m.begin();
+                         } &&
+                         !std::is_same_v<M, std::string>) {
+        if (rule.notEmpty && v.empty()) return FieldError("an empty list; it needs at least one entry");
+        using E = typename M::value_type;
+        if constexpr (std::is_arithmetic_v<E> && !std::is_same_v<E, bool>) {
+            std::size_t i = 0;
+            for (const E& e : v) {
+                if (!rule.Fits(e, countOf)) {
+                    std::string range = rule.RangeText();
+                    if (countOf)
+                        range = *countOf == 0 ? std::string("no entry of ") + rule.indexInto + " to index"
+                                              : FieldRule::AtLeast(0).RangeText(*countOf - 1.0) +
+                                                    ": an index into " + rule.indexInto;
+                    return FieldError(number(e) + " is out of range (" + range + ")",
+                                      std::string("[") + std::to_string(i) + "]");
+                }
+                ++i;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+template <class M>
+void ReadXmlValue(M& m, const pugi::xml_node& e, XmlSkipped& skipped, const M* fallback = nullptr) {
     if constexpr (XmlComposite<M>) {
-        Codec<M>::ReadXml(m, e, skipped);
+        Codec<M>::ReadXml(m, e, skipped, fallback);
     } else {
         try {
             Codec<M>::ReadXml(m, e);
         } catch (const FieldError& error) {
             skipped.push_back(error);
+            if (fallback) m = *fallback;
         }
     }
 }
@@ -147,14 +302,20 @@ struct FieldBase {
     virtual void Copy(const T& from, T& to) const = 0;
     virtual void Remap(T& obj, const CopyContext& ctx) const = 0;
     virtual bool HasXml() const = 0;
-    virtual void ReadXml(T& obj, const pugi::xml_node& element, XmlSkipped& skipped) const = 0;
+    // `fallback`, when given, is the record whose value a field takes when its own does not fit.
+    virtual void ReadXml(T& obj, const pugi::xml_node& element, XmlSkipped& skipped,
+                         const T* fallback = nullptr) const = 0;
     virtual void WriteXml(const T& obj, pugi::xml_node& parent) const = 0;
+    // Throws FieldError, its path inside the field, when the value breaks the field's rule.
+    virtual void Check(const T& obj) const = 0;
+    // The number of entries, for a list field.
+    virtual std::optional<std::size_t> Count(const T& obj) const = 0;
 };
 
 template <class T, class M>
 struct FieldImpl final : FieldBase<T> {
     M T::*member;
-    FieldRule rule = FieldRule::Any;
+    FieldRule rule;
     void ReadJson(T& obj, const Json& value, JsonReadContext& ctx) const override {
         try {
             Codec<M>::Read(obj.*member, value, ctx);
@@ -170,19 +331,27 @@ struct FieldImpl final : FieldBase<T> {
     void Copy(const T& from, T& to) const override { to.*member = from.*member; }
     void Remap(T& obj, const CopyContext& ctx) const override { Codec<M>::Remap(obj.*member, ctx); }
     bool HasXml() const override { return XmlReadable<M> || XmlComposite<M>; }
-    void ReadXml(T& obj, const pugi::xml_node& element, XmlSkipped& skipped) const override {
+    void ReadXml(T& obj, const pugi::xml_node& element, XmlSkipped& skipped,
+                 const T* fallback) const override {
         if constexpr (XmlReadable<M> || XmlComposite<M>) {
             const std::size_t before = skipped.size();
-            if constexpr (std::is_floating_point_v<M>) {
+            const M* fallbackValue = fallback ? &(fallback->*member) : nullptr;
+            if constexpr (XmlReadable<M>) {
                 M read = obj.*member;
-                ReadXmlValue(read, element, skipped);
-                if (rule == FieldRule::Finite && !std::isfinite(read))
-                    skipped.push_back(
-                        FieldError("not a usable amount: " + std::string(element.text().get())));
-                else
-                    obj.*member = read;
+                ReadXmlValue(read, element, skipped, fallbackValue);
+                if (skipped.size() == before && rule.Checks()) {
+                    if (std::optional<FieldError> breach = RuleBreach(rule, read)) {
+                        skipped.push_back(FieldError(std::string("'") + ShownText(element) +
+                                                     "' is out of range (" + rule.RangeText() + ")"));
+                        if (fallbackValue)
+                            read = *fallbackValue;
+                        else
+                            read = obj.*member;
+                    }
+                }
+                obj.*member = read;
             } else {
-                ReadXmlValue(obj.*member, element, skipped);
+                ReadXmlValue(obj.*member, element, skipped, fallbackValue);
             }
             for (std::size_t i = before; i < skipped.size(); ++i) skipped[i] = skipped[i].Within(this->name);
         }
@@ -190,13 +359,28 @@ struct FieldImpl final : FieldBase<T> {
     void WriteXml(const T& obj, pugi::xml_node& parent) const override {
         if constexpr (XmlWritable<M>) Codec<M>::WriteXml(obj.*member, this->name, parent);
     }
+    void Check(const T& obj) const override {
+        if (!rule.Checks()) return;
+        std::optional<std::size_t> count;
+        if (rule.indexInto) {
+            const FieldBase<T>* list = Fields<T>::Of().Find(rule.indexInto);
+            count = list ? list->Count(obj) : std::nullopt;
+        }
+        if (std::optional<FieldError> breach = RuleBreach(rule, obj.*member, count)) throw *breach;
+    }
+    std::optional<std::size_t> Count(const T& obj) const override {
+        if constexpr (requires(const M& m) { m.size(); } && !std::is_same_v<M, std::string>)
+            return (obj.*member).size();
+        else
+            return std::nullopt;
+    }
 };
 
 template <class T>
 class Fields {
 public:
     template <class M>
-    Fields& operator()(const char* name, M T::*member, FieldRule rule = FieldRule::Any) {
+    Fields& operator()(const char* name, M T::*member, FieldRule rule = FieldRule::Any()) {
         auto f = std::make_unique<FieldImpl<T, M>>();
         f->name = name;
         f->member = member;
@@ -234,6 +418,16 @@ public:
             if (!f) throw FieldError("unknown field", it.key());
             f->ReadJson(obj, it.value(), ctx);
         }
+        // Once all are read, so that a field may be held to another: what the file says must fit.
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const FieldBase<T>* f = fs.Find(it.key());
+            if (!f) continue;
+            try {
+                f->Check(obj);
+            } catch (const FieldError& e) {
+                throw e.Within(f->name);
+            }
+        }
     }
     static void WriteJson(const T& obj, Json& out, JsonWriteContext& ctx) {
         for (auto& f : Of().list_) f->WriteJson(obj, out, ctx);
@@ -260,12 +454,6 @@ inline Json JsonNumber(float v) {
 }
 inline Json JsonNumber(double v) {
     return v;
-}
-
-// The text of an element for a message, cut short: a save file is outside data and may hold anything.
-inline std::string ShownText(const pugi::xml_node& e) {
-    std::string t = e.text().get();
-    return t.size() > 40 ? t.substr(0, 40) + "..." : t;
 }
 
 // Numbers of a level file, held to the type that keeps them: a whole number must fit it (4294967298 is no
@@ -475,6 +663,7 @@ struct Codec<R> {
         if (j.is_string()) {
             std::string s = j.get<std::string>();
             if (s.rfind("data:", 0) != 0) throw FieldError("expected an object or \"data:NAME\"");
+            ctx.ReadingDataAs(s.substr(5), KindOf<R>());
             Fields<R>::ReadJson(v, ctx.LoadDataFile(s.substr(5)), ctx);
             return;
         }
@@ -487,19 +676,20 @@ struct Codec<R> {
     }
     static void Remap(R& v, const CopyContext& ctx) { Fields<R>::Remap(v, ctx); }
     // XML: an element named after the field, with one child element per field in declaration order.
-    static void ReadXmlChildren(R& v, const pugi::xml_node& e, XmlSkipped& skipped) {
+    static void ReadXmlChildren(R& v, const pugi::xml_node& e, XmlSkipped& skipped,
+                                const R* fallback = nullptr) {
         const Fields<R>& fs = Fields<R>::Of();
         for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element) continue;
             const FieldBase<R>* f = fs.Find(c.name());
-            if (f && f->HasXml()) f->ReadXml(v, c, skipped);  // unknown elements are skipped
+            if (f && f->HasXml()) f->ReadXml(v, c, skipped, fallback);  // unknown elements are skipped
         }
     }
     static void WriteXmlChildren(const R& v, pugi::xml_node& e) {
         for (auto& f : Fields<R>::Of().list()) f->WriteXml(v, e);
     }
-    static void ReadXml(R& v, const pugi::xml_node& e, XmlSkipped& skipped) {
-        ReadXmlChildren(v, e, skipped);
+    static void ReadXml(R& v, const pugi::xml_node& e, XmlSkipped& skipped, const R* fallback = nullptr) {
+        ReadXmlChildren(v, e, skipped, fallback);
     }
     static void WriteXml(const R& v, const std::string& name, pugi::xml_node& p) {
         pugi::xml_node e = p.append_child(name.c_str());
@@ -527,13 +717,14 @@ struct Codec<std::optional<M>> {
         if (v) Codec<M>::Remap(*v, ctx);
     }
     // A value that does not fit leaves the field as it was (missing), as if its element were not there.
-    static void ReadXml(std::optional<M>& v, const pugi::xml_node& e,
-                        XmlSkipped& skipped) requires XmlReadable<M> || XmlComposite<M> {
+    static void ReadXml(std::optional<M>& v, const pugi::xml_node& e, XmlSkipped& skipped,
+                        const std::optional<M>* fallback = nullptr) requires XmlReadable<M> ||
+        XmlComposite<M> {
         M m{};
         const std::size_t before = skipped.size();
-        ReadXmlValue(m, e, skipped);
+        ReadXmlValue(m, e, skipped, fallback && *fallback ? &**fallback : nullptr);
         if constexpr (XmlReadable<M>)
-            if (skipped.size() != before) return;
+            if (skipped.size() != before && !(fallback && *fallback)) return;
         v = std::move(m);
     }
     static void WriteXml(const std::optional<M>& v, const std::string& name, pugi::xml_node& p) requires
@@ -559,6 +750,7 @@ struct Codec<std::vector<M>> {
             std::string s = j.get<std::string>();
             if (s.rfind("data:", 0) != 0) throw FieldError("expected an array or \"data:NAME\"");
             try {
+                ctx.ReadingDataAs(s.substr(5), "list of " + KindOf<M>());
                 Json list = ctx.LoadDataFile(s.substr(5));
                 if (!list.is_array()) throw FieldError("expected the data file to hold an array");
                 Read(v, list, ctx);
@@ -575,7 +767,7 @@ struct Codec<std::vector<M>> {
             try {
                 Codec<M>::Read(m, j[i], ctx);
             } catch (const FieldError& e) {
-                throw e.Within("[" + std::to_string(i) + "]");
+                throw e.Within(std::string("[") + std::to_string(i) + "]");
             }
             out.push_back(std::move(m));
         }
@@ -589,13 +781,15 @@ struct Codec<std::vector<M>> {
     static void Remap(std::vector<M>& v, const CopyContext& ctx) {
         for (M& m : v) Codec<M>::Remap(m, ctx);
     }
-    static void ReadXml(std::vector<M>& v, const pugi::xml_node& e,
-                        XmlSkipped& skipped) requires NamedRecord<M> {
+    // Entry i falls back on entry i of `fallback`, where it has one.
+    static void ReadXml(std::vector<M>& v, const pugi::xml_node& e, XmlSkipped& skipped,
+                        const std::vector<M>* fallback = nullptr) requires NamedRecord<M> {
         v.clear();
         for (pugi::xml_node c = e.child(M::TypeName); c; c = c.next_sibling(M::TypeName)) {
             M m{};
             const std::size_t before = skipped.size();
-            Codec<M>::ReadXmlChildren(m, c, skipped);
+            Codec<M>::ReadXmlChildren(
+                m, c, skipped, fallback && v.size() < fallback->size() ? &(*fallback)[v.size()] : nullptr);
             for (std::size_t i = before; i < skipped.size(); ++i)
                 skipped[i] = skipped[i].Within("[" + std::to_string(v.size()) + "]");
             v.push_back(std::move(m));
@@ -618,6 +812,7 @@ std::shared_ptr<const R> JsonReadContext::LoadAsset(const std::string& name) {
         return std::static_pointer_cast<const R>(it->second);
     auto rec = std::make_shared<R>();
     try {
+        ReadingDataAs(name, KindOf<R>());
         Fields<R>::ReadJson(*rec, LoadDataFile(name), *this);
     } catch (const FieldError& e) {
         throw e.Within("data:" + name);

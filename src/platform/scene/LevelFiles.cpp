@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/io/Storage.h"
 #include "platform/scene/Fields.h"
@@ -92,6 +94,9 @@ public:
         } catch (const LevelError& e) {
             throw FieldError(e.what());
         }
+    }
+    void ReadingDataAs(const std::string& name, const std::string& kind) override {
+        files_.dataKinds_[name].insert(kind);
     }
 
 private:
@@ -239,6 +244,20 @@ LevelFiles::Json LevelFiles::ReadJsonFile(const std::string& path) {
     }
 }
 
+std::vector<std::string> LevelFiles::SceneNames() const {
+    std::vector<std::string> names;
+    if (sceneList_.contains("scenes") && sceneList_["scenes"].is_object())
+        for (auto it = sceneList_["scenes"].begin(); it != sceneList_["scenes"].end(); ++it)
+            names.push_back(it.key());
+    return names;
+}
+
+LevelFiles::Json LevelFiles::RotationJson(quat q) {
+    if (math::NearlyEqual(q, quat(1, 0, 0, 0), 1e-7f)) return nullptr;
+    const vec3 e = math::ToEuler(q);
+    return Json::array({JsonNumber(e.x), JsonNumber(e.y), JsonNumber(e.z)});
+}
+
 std::string LevelFiles::FirstScene() const {
     if (sceneList_.contains("first") && sceneList_["first"].is_string())
         return sceneList_["first"].get<std::string>();
@@ -335,22 +354,29 @@ class WriteContext final : public JsonWriteContext {
 public:
     std::string IdOf(const GameObject& o) override {
         if (!o.id.empty()) return o.id;
-        auto it = generated_.find(&o);
-        if (it != generated_.end()) return it->second;
+        auto [it, isNew] = generated_.try_emplace(&o);
+        if (!isNew) return it->second;
         std::string base = o.name.empty() ? "object" : o.name;
         for (char& c : base)
             if (c == ' ') c = '_';
-        std::string id = base;
-        for (int n = 2; used_.count(id); ++n) id = base + "-" + std::to_string(n);
+        // Ids are only ever taken, so the first free number of a name never goes down: each name goes
+        // on from where it stopped, and a horde of one name is written in one pass, not one per zombie.
+        int& n = lastNumber_[base];
+        auto numbered = [&](int k) { return k <= 1 ? base : base + "-" + std::to_string(k); };
+        n = std::max(n, 1);
+        std::string id = numbered(n);
+        while (used_.count(id)) id = numbered(++n);
         used_.insert(id);
-        generated_[&o] = id;
+        it->second = id;
         return id;
     }
     void Reserve(const std::string& id) { used_.insert(id); }
 
 private:
-    std::map<const GameObject*, std::string> generated_;
-    std::set<std::string> used_;
+    std::unordered_map<const GameObject*, std::string> generated_;
+    std::unordered_set<std::string> used_;
+    std::unordered_map<std::string, int>
+        lastNumber_;  // the last tried of each name: 1 the bare name, k name-k
 };
 
 void ReserveIds(const GameObject& o, WriteContext& ctx) {
@@ -376,8 +402,7 @@ LevelFiles::Json LevelFiles::WriteObject(const GameObject& o, JsonWriteContext& 
     if (!o.activeSelf()) j["active"] = false;
     auto vec = [](vec3 v) { return Json::array({JsonNumber(v.x), JsonNumber(v.y), JsonNumber(v.z)}); };
     if (o.transform.localPosition() != vec3(0)) j["position"] = vec(o.transform.localPosition());
-    if (!math::NearlyEqual(o.transform.localRotation(), quat(1, 0, 0, 0), 1e-7f))
-        j["rotation"] = vec(o.transform.localEulerAngles());
+    if (Json r = RotationJson(o.transform.localRotation()); !r.is_null()) j["rotation"] = std::move(r);
     if (o.transform.localScale() != vec3(1)) j["scale"] = vec(o.transform.localScale());
     Json comps = Json::array();
     for (auto& c : o.components()) {

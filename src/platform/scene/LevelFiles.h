@@ -33,6 +33,7 @@ public:
     std::string FirstScene() const;
     std::string ScenePath(const std::string& sceneName) const;  // throws LevelError for an unknown name
     bool HasScene(const std::string& sceneName) const;
+    std::vector<std::string> SceneNames() const;  // in the order of the list
 
     // Reads a scene file and builds its objects, asleep, in a staging scene that never runs.
     // Nothing in `into` changes if the file is bad.
@@ -53,6 +54,12 @@ public:
     // The scene's objects as a scene file (persistent objects included if asked).
     Json Write(const Scene& scene, bool includePersistent = false) const;
     static Json WriteObject(const GameObject& object, JsonWriteContext& ctx);
+    // An object's rotation as written: Euler angles in degrees, or null for none.
+    static Json RotationJson(quat rotation);
+
+    // The kinds of record that each data file has been read as so far ("ZombieData", "list of ..."), by
+    // the name that "data:NAME" gives it.
+    const std::map<std::string, std::set<std::string>>& DataKinds() const { return dataKinds_; }
 
     static Json ReadJsonFile(const std::string& path);  // throws LevelError naming the file
     // Names used in "template:NAME" and "data:NAME": plain stems only, so a level cannot reach outside.
@@ -66,6 +73,7 @@ private:
     std::map<std::string, GameObject*> templates_;
     std::set<std::string> loadingTemplates_;
     std::map<std::string, Json> dataCache_;
+    std::map<std::string, std::set<std::string>> dataKinds_;
 };
 
 }  // namespace camp
