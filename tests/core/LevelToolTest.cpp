@@ -183,10 +183,16 @@ std::map<std::string, Json> RotationsById(const Json& doc) {
 TEST_F(LevelToolTest, ARewriteLeavesWhatNoCommandTouchedByteForByte) {
     const fs::path levels = CopyOfLevels();
     const std::string scene = (levels / "battle.json").string();
+    // Rotations that degrees → quaternion → degrees would change in their last digits, on an object no
+    // command below touches, whatever the shipped scene holds today.
+    {
+        Json doc = Json::parse(Slurp(scene));
+        Json& rotated = doc["objects"][0];
+        ASSERT_NE(rotated.value("id", std::string()), "door_1w");
+        rotated["rotation"] = Json::array({10.000001, 3.9999924, 9.000013});
+        std::ofstream(scene) << doc.dump(2) << "\n";
+    }
     const Json original = Json::parse(Slurp(scene));
-    // The shipped scene holds rotations that degrees → quaternion → degrees would change in their last
-    // digits (3.9999924, 9.000013).
-    ASSERT_NE(Slurp(scene).find("3.9999924"), std::string::npos);
     std::string first;
     for (int run = 0; run < 4; ++run) {
         const ProgramResult r = RunProgram(CAMP_LEVEL_PATH, scene + " set-planks door_1w");
