@@ -1,0 +1,39 @@
+// In the browser the device's vibration is navigator.vibrate, where the browser has it (it has no rumble
+// strength: the length carries the preset).
+#include "platform/render/SdlHaptics.h"
+
+#include <emscripten.h>
+
+namespace camp {
+
+SdlHaptics::~SdlHaptics() = default;
+
+bool SdlHaptics::Open() {
+    initialised_ = EM_ASM_INT({ return typeof navigator.vibrate == "function" ? 1 : 0; }) != 0;
+    return initialised_;
+}
+
+void SdlHaptics::Play(HapticPreset preset) {
+    if (!initialised_) {
+        Haptics::DefaultRecorder().Play(preset);
+        return;
+    }
+    int ms = 20;
+    switch (preset) {
+        case HapticPreset::Selection:
+            ms = 15;
+            break;
+        case HapticPreset::LightImpact:
+            ms = 30;
+            break;
+        case HapticPreset::MediumImpact:
+            ms = 45;
+            break;
+        case HapticPreset::Warning:
+            ms = 120;
+            break;
+    }
+    EM_ASM({ navigator.vibrate($0); }, ms);
+}
+
+}  // namespace camp
