@@ -40,7 +40,11 @@ export function createNavigation(R) {
   const at = {active: 0, npos: 1, vel: 4, nvel: 7, dvel: 10, ncorners: 13, targetState: 14, cornerVerts: 15,
     cornerFlags: 15 + kCorners * 3, changed: 15 + kCorners * 4};
 
+  // What the page did, for tests and figures: tiles taken into meshes, tiles the game asked to bake here.
+  const stats = {tilesAdded: 0, tilesToBake: 0};
+
   return {
+    stats,
     meshInit(orig, tileWidth, tileHeight, maxTiles, maxPolys) {
       const params = new R.dtNavMeshParams();
       for (let i = 0; i < 3; ++i) params.set_orig(i, orig[i]);
@@ -61,13 +65,14 @@ export function createNavigation(R) {
     meshAddTile(id, bytes) {
       const data = new R.UnsignedCharArray();
       data.resize(bytes.length);
-      R.HEAPU8.set(bytes, data.data);
+      R.HEAPU8.set(bytes, data.getDataPointer());
       const ref = new R.UnsignedIntRef();
       const status = get(id).mesh.addTile(data, R.DT_TILE_FREE_DATA, 0, ref);
       if (failed(status)) {
         R.destroy(data);
         return 0;
       }
+      ++stats.tilesAdded;
       return ref.value;
     },
     meshRemoveTile(id, ref) {
@@ -214,6 +219,7 @@ export function createNavigation(R) {
 
     // Baking a tile in the browser is not offered: the page ships the bake made on the desktop.
     createTileData() {
+      ++stats.tilesToBake;
       return null;
     },
   };

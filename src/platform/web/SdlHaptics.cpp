@@ -1,5 +1,5 @@
 // In the browser the device's vibration is navigator.vibrate, where the browser has it (it has no rumble
-// strength: the length carries the preset).
+// strength: the length carries the preset), once the person has touched the page.
 #include "platform/render/SdlHaptics.h"
 
 #include <emscripten.h>
@@ -33,7 +33,12 @@ void SdlHaptics::Play(HapticPreset preset) {
             ms = 120;
             break;
     }
-    EM_ASM({ navigator.vibrate($0); }, ms);
+    // Browsers refuse (and complain) before the person has touched the page, as with sound.
+    EM_ASM(
+        {
+            if (!navigator.userActivation || navigator.userActivation.hasBeenActive) navigator.vibrate($0);
+        },
+        ms);
 }
 
 }  // namespace camp
