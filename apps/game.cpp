@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -156,6 +157,31 @@ struct Game {
 
 }  // namespace
 
+// The play scene's logic frame, as the native frame benchmark runs it: past its start-up, then timed.
+int Bench(const std::string& levelsDir, int frames) {
+    camp::SimOptions opt;
+    opt.levelsDir = levelsDir;
+    opt.scene = "Battle Scene";
+    // A folder of its own: the run saves, and the player's save stays out of it.
+    opt.dataDir = (std::filesystem::temp_directory_path() / "camp-bench").string();
+    std::error_code ignored;
+    std::filesystem::create_directories(opt.dataDir, ignored);
+    camp::Simulation sim(opt);
+    try {
+        sim.Start();
+    } catch (const camp::LevelError& e) {
+        std::cerr << "game: " << e.what() << "\n";
+        return 1;
+    }
+    sim.Run(1.0);
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) sim.engine().Frame(1.0f / 60.0f);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::cout << "{\"bench\":\"battleSceneFrame\",\"frames\":" << frames << ",\"meanMs\":" << ms / frames
+              << "}" << std::endl;
+    return 0;
+}
+
 int main(int argc, char** argv) {
     camp::LogToStandardError();
     std::string levelsDir = CAMP_LEVELS_DIR, dataDir;
@@ -180,6 +206,11 @@ int main(int argc, char** argv) {
     app.add_flag("--trace", trace,
                  "write the trace (JSON lines: events and the state each second, as sim writes) to standard "
                  "output");
+    int benchFrames = 0;
+    app.add_option("--bench", benchFrames,
+                   "time this many logic frames of the play scene headlessly (no window; the figure the "
+                   "frame benchmark gives natively), print the mean as JSON and end")
+        ->check(CLI::Range(1, 100000));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -192,6 +223,7 @@ int main(int argc, char** argv) {
         std::cerr << "game: --locale: " << e.what() << "\n";
         return 2;
     }
+    if (benchFrames > 0) return Bench(levelsDir, benchFrames);
     std::string why;
     if (!camp::Window::DisplayAvailable(&why)) {
         std::cerr << "game: no display to open a window on (" << why

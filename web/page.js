@@ -9,11 +9,13 @@ const loading = document.getElementById('loading');
 const status = document.getElementById('status');
 const fill = document.getElementById('fill');
 
-// ?testing, ?autopilot, ?trace, ?seed=N (the game checks the seed and says what is wrong with it).
+// ?testing, ?autopilot, ?trace, ?seed=N (the game checks the options and says what is wrong with them).
 const query = new URLSearchParams(location.search);
 const args = ['--data-dir', '/save'];
 for (const flag of ['testing', 'autopilot', 'trace']) if (query.has(flag)) args.push(`--${flag}`);
 if (query.has('seed')) args.push('--seed', query.get('seed'));
+// ?bench=N: N logic frames of the play scene timed headlessly, the mean printed as JSON.
+if (query.has('bench')) args.push('--bench', query.get('bench') || '600');
 
 function showStatus(text, part) {
   status.textContent = text;

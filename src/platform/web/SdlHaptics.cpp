@@ -8,13 +8,15 @@ namespace camp {
 
 SdlHaptics::~SdlHaptics() = default;
 
+// The device is the browser's vibrator: `device_` is set while there is one.
 bool SdlHaptics::Open() {
-    initialised_ = EM_ASM_INT({ return typeof navigator.vibrate == "function" ? 1 : 0; }) != 0;
-    return initialised_;
+    initialised_ = true;
+    device_ = EM_ASM_INT({ return typeof navigator.vibrate == "function" ? 1 : 0; }) != 0 ? this : nullptr;
+    return device_ != nullptr;
 }
 
 void SdlHaptics::Play(HapticPreset preset) {
-    if (!initialised_) {
+    if (!initialised_ || !device_) {
         Haptics::DefaultRecorder().Play(preset);
         return;
     }
