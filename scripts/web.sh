@@ -11,7 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
-cache="${CAMP_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/camp-web}"
+home="${HOME:-$(getent passwd "$(id -un)" | cut -d: -f6)}"
+cache="${CAMP_WEB_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/camp-web}"
 jobs="${CAMP_JOBS:-5}"
 command="${1:-build}"
 
