@@ -196,20 +196,16 @@ Simulation::Simulation(SimOptions options) : options_(std::move(options)) {
     engine_ = std::make_unique<Engine>(options_.levelsDir, options_.seed);
     engine_->fixedFrameTime = static_cast<float>(options_.frameTime);
     modules_ = std::make_unique<GameModules>(*engine_);
-    Trace::SetSink([this](const std::string& name, const Json& fields) {
-        if (eventHook_) eventHook_(name, fields);
-        Json line = Json::object();
-        line["t"] = std::round(clock() * 1e6) / 1e6;
-        line["event"] = name;
-        for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = it.value();
-        Emit(std::move(line));
-    });
+    trace_ = std::make_unique<TraceLines>([this] { return clock(); },
+                                          [this](const std::string& line) {
+                                              if (sink_) sink_(line);
+                                          });
 }
 
 Simulation::~Simulation() {
     GameManager::testingRequested = false;
     SaveManager::settleEachFrame = false;
-    Trace::SetSink(nullptr);
+    trace_.reset();
     modules_.reset();
     engine_.reset();
 }
@@ -229,10 +225,6 @@ void Simulation::Push(TimelineEntry entry) {
     auto at = std::upper_bound(timeline_.begin() + static_cast<std::ptrdiff_t>(nextEntry_), timeline_.end(),
                                entry.t, [](double t, const TimelineEntry& e) { return t < e.t; });
     timeline_.insert(at, std::move(entry));
-}
-
-void Simulation::Emit(Json line) {
-    if (sink_) sink_(line.dump());
 }
 
 void Simulation::Feed(const TimelineEntry& e) {
@@ -277,16 +269,7 @@ void Simulation::Run(double seconds) {
         ++frames_;
         engine_->Frame(static_cast<float>(options_.frameTime));
         if (frameHook_) frameHook_();
-        auto second = static_cast<long long>(std::floor(clock() + eps));
-        if (second > lastSnapshotSecond_) {
-            lastSnapshotSecond_ = second;
-            Json state = Json::object();
-            WriteGameState(state);
-            Json snap = Json::object();
-            snap["t"] = std::round(clock() * 1e6) / 1e6;
-            snap["state"] = std::move(state);
-            Emit(std::move(snap));
-        }
+        trace_->AfterFrame();
     }
 }
 

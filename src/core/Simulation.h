@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/StateSnapshot.h"
 #include "platform/animation/ClipTracks.h"
 #include "platform/animation/Tween.h"
 #include "platform/navigation/Navigation.h"
@@ -77,7 +78,8 @@ public:
     void Start();
     void SetTimeline(std::vector<TimelineEntry> timeline);
     // Adds an entry while the run goes on (a scripted player deciding as it plays); one dated before the
-    // clock lands before the next frame, and entries already waiting with a later date come after it. What was pushed stays in `timeline()`, so the run can be replayed.
+    // clock lands before the next frame, and entries already waiting with a later date come after it. What
+    // was pushed stays in `timeline()`, so the run can be replayed.
     void Push(TimelineEntry entry);
     const std::vector<TimelineEntry>& timeline() const { return timeline_; }
     // Runs `seconds` of simulated clock time: frames of the fixed frame time. Trace lines go to the sink.
@@ -91,7 +93,7 @@ public:
     void SetFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
     // Hears every trace event as it happens, before the sink gets its line (the autopilot's report).
     using EventHook = std::function<void(const std::string& name, const Json& fields)>;
-    void SetEventHook(EventHook hook) { eventHook_ = std::move(hook); }
+    void SetEventHook(EventHook hook) { trace_->SetEventHook(std::move(hook)); }
     double clock() const { return static_cast<double>(frames_) * options_.frameTime; }
     std::uint64_t frames() const { return frames_; }
     Engine& engine() { return *engine_; }
@@ -99,7 +101,6 @@ public:
     const SimOptions& options() const { return options_; }
 
 private:
-    void Emit(Json line);
     void Feed(const TimelineEntry& e);
 
     SimOptions options_;
@@ -108,10 +109,9 @@ private:
     std::vector<TimelineEntry> timeline_;
     size_t nextEntry_ = 0;
     std::uint64_t frames_ = 0;
-    long long lastSnapshotSecond_ = 0;
     LineSink sink_;
     std::function<void()> frameHook_;
-    EventHook eventHook_;
+    std::unique_ptr<TraceLines> trace_;
 };
 
 }  // namespace camp

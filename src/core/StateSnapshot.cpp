@@ -5,6 +5,7 @@
 #include "camps/LevelManager.h"
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
+#include "platform/io/Trace.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Time.h"
 #include "player/PlayerController.h"
@@ -88,6 +89,40 @@ void WriteGameState(nlohmann::ordered_json& state) {
         state["objectiveNumber"] = sm->activeSave.playerSaveData->objectiveNumber;
     if (ObjectivesManager* o = ObjectivesManager::instance)
         state["isObjectiveAvailabe"] = o->isObjectiveAvailabe;
+}
+
+TraceLines::TraceLines(std::function<double()> clock, LineSink sink)
+    : clock_(std::move(clock)), sink_(std::move(sink)) {
+    Trace::SetSink([this](const std::string& name, const Json& fields) {
+        if (eventHook_) eventHook_(name, fields);
+        Json line = Json::object();
+        line["t"] = std::round(clock_() * 1e6) / 1e6;
+        line["event"] = name;
+        for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = it.value();
+        Emit(line);
+    });
+}
+
+TraceLines::~TraceLines() {
+    Trace::SetSink(nullptr);
+}
+
+void TraceLines::AfterFrame() {
+    const double eps = 1e-9;
+    double now = clock_();
+    auto second = static_cast<long long>(std::floor(now + eps));
+    if (second <= lastSecond_) return;
+    lastSecond_ = second;
+    Json state = Json::object();
+    WriteGameState(state);
+    Json snap = Json::object();
+    snap["t"] = std::round(now * 1e6) / 1e6;
+    snap["state"] = std::move(state);
+    Emit(snap);
+}
+
+void TraceLines::Emit(const Json& line) {
+    if (sink_) sink_(line.dump());
 }
 
 }  // namespace camp

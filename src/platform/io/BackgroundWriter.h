@@ -48,12 +48,24 @@ public:
     };
     Tally tally() const;
 
+    // Where a program may start no thread (the browser): from now on no writer starts one. Requests wait
+    // for PumpAll, which the main loop calls after each frame, or for Finish; coalescing and the interval
+    // are the same. Switch it only while no writer is alive.
+    static void WriteAfterFrames(bool on = true);
+    // Writes each writer's waiting request whose interval has passed. Nothing to do while writers have
+    // their thread.
+    static void PumpAll();
+    // Writes attempted by every writer so far.
+    static std::uint64_t TotalWrites();
+
 private:
     struct Job {
         std::string path;
         std::string bytes;
     };
     void Run();
+    // Writes the waiting request; called and returns with the lock held.
+    void WriteWaiting(std::unique_lock<std::mutex>& lock);
     bool Idle() const { return !waiting_ && !busy_; }
 
     const std::chrono::milliseconds minInterval_;

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/io/SystemCalls.h"
+
 namespace camp::storage {
 
 namespace {
@@ -151,20 +153,6 @@ void SyncFolder(const std::string& folder) {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
-}
-
-// Moves `from` to `to` only if nothing is at `to`.
-int RenameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-    // No atomic no-replace rename here: a hard link fails on an existing name just as well.
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    if (::unlink(from.c_str()) != 0) {
-        int err = errno;
-        ::unlink(to.c_str());
-        return err;
-    }
-    return 0;
 }
 
 }  // namespace
@@ -372,7 +360,7 @@ std::optional<std::string> KeepAside(const std::string& file, std::string* error
     const std::optional<std::string> path = WriteTarget(file, error);
     if (!path) return std::nullopt;
     return PlaceAside(*path, "move", error,
-                      [&](const std::string& aside) { return RenameNoReplace(*path, aside); });
+                      [&](const std::string& aside) { return os::RenameNoReplace(*path, aside); });
 }
 
 std::optional<std::string> KeepCopy(const std::string& file, const std::string& bytes, std::string* error) {

@@ -26,7 +26,7 @@ public:
     template <class T>
     void AddAll(const std::vector<T>& values) {
         static_assert(std::is_trivially_copyable_v<T>);
-        Add(values.size());
+        Add(static_cast<std::uint64_t>(values.size()));  // the same key on 32- and 64-bit builds
         Add(values.data(), values.size() * sizeof(T));
     }
     std::uint64_t value() const { return h_; }

@@ -145,5 +145,32 @@ TEST(BackgroundWriterTest, RealWritesFailIntoAMissingFolderAndLandLater) {
     std::filesystem::remove_all(dir);
 }
 
+// Without threads (the browser) the writes happen after frames: a burst between two frames is one write of
+// the newest record, the interval holds back the next, and a finish writes at once.
+TEST(BackgroundWriterTest, AfterFramesABurstIsOneWriteAndTheIntervalHoldsTheNext) {
+    BackgroundWriter::WriteAfterFrames();
+    struct Restore {
+        ~Restore() { BackgroundWriter::WriteAfterFrames(false); }
+    } restore;
+    FakeDisk disk;
+    BackgroundWriter writer(1h, disk.Fn());
+    for (int i = 1; i <= 5; ++i) writer.Write("save.xml", std::to_string(i));
+    EXPECT_TRUE(disk.written.empty());  // nothing during the frame
+    BackgroundWriter::PumpAll();
+    EXPECT_EQ(disk.written, std::vector<std::string>{"5"});
+    writer.Write("save.xml", "6");
+    writer.Write("save.xml", "7");
+    BackgroundWriter::PumpAll();  // within the interval: it waits
+    EXPECT_EQ(disk.written.size(), 1u);
+    EXPECT_TRUE(writer.Finish());
+    EXPECT_EQ(disk.written, (std::vector<std::string>{"5", "7"}));
+    disk.failuresLeft = 1;
+    writer.Write("save.xml", "8");
+    std::string error;
+    EXPECT_TRUE(writer.Finish(&error)) << error;  // failed once, written on the second try
+    EXPECT_EQ(disk.written.back(), "8");
+    EXPECT_EQ(writer.writesAttempted(), 4u);
+}
+
 }  // namespace
 }  // namespace camp
