@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/GameManager.h"
-#include "platform/scene/Screen.h"
 #include "platform/scene/Time.h"
 #include "player/PlayerController.h"
 
@@ -21,13 +20,9 @@ void CameraHolder::OnCreate() {
     if (!mainCamera) mainCamera = Camera::main();
 }
 
-float CameraHolder::LyingFieldOfView(float fieldOfView, int width, int height) {
-    if (width <= height || width <= 0 || height <= 0) return fieldOfView;
-    // The framings are made for a phone held upright. Held sideways, the screen's height spans what the
-    // upright screen showed across, so the survivor keeps its size and the view grows sideways.
-    float half = glm::radians(fieldOfView) * 0.5f;
-    return glm::degrees(2 *
-                        std::atan(std::tan(half) * static_cast<float>(height) / static_cast<float>(width)));
+void CameraHolder::FrameInvasion(int openCamps) {
+    int last = static_cast<int>(invadedTransformState.positionSteps.size()) - 1;
+    invadedTransformState.stepCount = std::clamp(openCamps - 1, 0, std::max(last, 0));
 }
 
 void CameraHolder::CameraMovement() {
@@ -55,8 +50,9 @@ void CameraHolder::CameraMovement() {
     vec3 target = state->rotationSteps[k];
     for (int i = 0; i < 3; ++i) e[i] += math::DeltaAngle(e[i], target[i]) * s;
     cam.SetLocalEulerAngles(e);
-    float fov = LyingFieldOfView(state->fieldOfViewSteps[k], Screen::width(), Screen::height());
-    mainCamera->fieldOfView += (fov - mainCamera->fieldOfView) * s;
+    // The field of view spans the screen's height in either orientation, so the survivor is the same
+    // share of the height upright and sideways; a screen held sideways shows more to the sides.
+    mainCamera->fieldOfView += (state->fieldOfViewSteps[k] - mainCamera->fieldOfView) * s;
 }
 
 }  // namespace camp

@@ -38,11 +38,12 @@ public:
     vec2 zClampPosition{0, 0};
     float followingSmoothTime = 0;
     CameraTransformStates exploringTransformState;  // step 0 inside a camp, step 1 outside
-    CameraTransformStates invadedTransformState;
+    CameraTransformStates invadedTransformState;  // step n with n + 1 camps open: their doors in view
+
+    // The invaded framing for `openCamps` open camps: the last step serves any more.
+    void FrameInvasion(int openCamps);
 
     void CameraMovement();
-    // The field of view a step asks for, narrowed on a screen lying sideways (wider than tall).
-    static float LyingFieldOfView(float fieldOfView, int width, int height);
 
     static void Describe(Fields<CameraHolder>& f) {
         f("mainCamera", &CameraHolder::mainCamera)("isFollowing", &CameraHolder::isFollowing)(
