@@ -1,5 +1,7 @@
 #include "camps/LevelManager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "camps/CampController.h"
@@ -94,12 +96,15 @@ Routine LevelManager::InvasionStarted() {
     co_await Wait::Seconds(1);
 
     int openCamps = 0;
+    float doorsHalfWidth = 0;  // the survivor stands at the origin through the invasion
     for (auto& c : campAreas)
         if (c && c->isActiveAndEnabled()) {
             c->SetCampState(true);
             ++openCamps;
+            for (auto& door : c->invasionDoors)
+                if (door) doorsHalfWidth = std::max(doorsHalfWidth, std::abs(door->transform().position().x));
         }
-    if (CameraHolder::instance) CameraHolder::instance->FrameInvasion(openCamps);
+    if (CameraHolder::instance) CameraHolder::instance->FrameInvasion(openCamps, doorsHalfWidth);
     if (PlayerController* p = PlayerController::instance) {
         p->isInvaded = true;
         p->transform().SetPosition({0, 0, 0});

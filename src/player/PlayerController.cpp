@@ -77,7 +77,7 @@ void FaceAlong(GameObject& holder, vec3 direction) {
 }  // namespace
 
 void PlayerController::Footsteps(float speed) {
-    constexpr float kStride = 0.85f;  // metres between two steps heard
+    constexpr float kStride = 1.2f;  // metres between two steps heard
     if (speed <= 0) {
         strideLeft_ = kStride * 0.5f;  // the first step of a walk falls soon after it starts
         return;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/GameManager.h"
+#include "platform/scene/Screen.h"
 #include "platform/scene/Time.h"
 #include "player/PlayerController.h"
 
@@ -20,9 +21,27 @@ void CameraHolder::OnCreate() {
     if (!mainCamera) mainCamera = Camera::main();
 }
 
-void CameraHolder::FrameInvasion(int openCamps) {
+void CameraHolder::FrameInvasion(int openCamps, float doorsHalfWidth) {
     int last = static_cast<int>(invadedTransformState.positionSteps.size()) - 1;
     invadedTransformState.stepCount = std::clamp(openCamps - 1, 0, std::max(last, 0));
+    doorsHalfWidth_ = std::max(doorsHalfWidth, 0.0f);
+}
+
+float CameraHolder::InvadedScale(int width, int height) const {
+    const CameraTransformStates& s = invadedTransformState;
+    auto k = static_cast<size_t>(s.stepCount);
+    if (doorsHalfWidth_ <= 0 || width <= 0 || height <= 0 || k >= s.positionSteps.size() ||
+        k >= s.fieldOfViewSteps.size())
+        return 1;
+    float far = glm::length(s.positionSteps[k]);
+    if (far <= 0) return 1;
+    // The distance at which the view's half-width reaches past the doors by a margin.
+    float aspect = static_cast<float>(width) / static_cast<float>(height);
+    float halfTan = std::tan(glm::radians(s.fieldOfViewSteps[k]) * 0.5f) * aspect;
+    float needed = halfTan > 0 ? doorsHalfWidth_ * 1.15f / halfTan : far;
+    float nearest = far;
+    for (const vec3& p : exploringTransformState.positionSteps) nearest = std::min(nearest, glm::length(p));
+    return std::clamp(needed, nearest, far) / far;
 }
 
 void CameraHolder::CameraMovement() {
@@ -45,10 +64,12 @@ void CameraHolder::CameraMovement() {
         return;
     float s = std::clamp(state->smoothTimes[k] * Time::fixedDeltaTime(), 0.0f, 1.0f);
     Transform& cam = mainCamera->transform();
-    cam.SetLocalPosition(cam.localPosition() + (state->positionSteps[k] - cam.localPosition()) * s);
+    vec3 target = state->positionSteps[k];
+    if (state == &invadedTransformState) target *= InvadedScale(Screen::width(), Screen::height());
+    cam.SetLocalPosition(cam.localPosition() + (target - cam.localPosition()) * s);
     vec3 e = cam.localEulerAngles();
-    vec3 target = state->rotationSteps[k];
-    for (int i = 0; i < 3; ++i) e[i] += math::DeltaAngle(e[i], target[i]) * s;
+    vec3 turn = state->rotationSteps[k];
+    for (int i = 0; i < 3; ++i) e[i] += math::DeltaAngle(e[i], turn[i]) * s;
     cam.SetLocalEulerAngles(e);
     // The field of view spans the screen's height in either orientation, so the survivor is the same
     // share of the height upright and sideways; a screen held sideways shows more to the sides.

@@ -40,8 +40,12 @@ public:
     CameraTransformStates exploringTransformState;  // step 0 inside a camp, step 1 outside
     CameraTransformStates invadedTransformState;  // step n with n + 1 camps open: their doors in view
 
-    // The invaded framing for `openCamps` open camps: the last step serves any more.
-    void FrameInvasion(int openCamps);
+    // The invaded framing for `openCamps` open camps (the last step serves any more), drawn in as far as
+    // still shows the doors `doorsHalfWidth` metres to either side of the survivor, never closer than the
+    // exploring framing.
+    void FrameInvasion(int openCamps, float doorsHalfWidth);
+    // The share of an invaded step's offset that shows the doors on a `width` × `height` screen.
+    float InvadedScale(int width, int height) const;
 
     void CameraMovement();
 
@@ -55,6 +59,11 @@ public:
 
 protected:
     void OnCreate() override;
+
+private:
+    float doorsHalfWidth_ = 0;  // 0: no doors to fit, the step as it stands
+
+protected:
     void OnPhysicsStep() override { CameraMovement(); }
 };
 
