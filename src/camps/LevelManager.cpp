@@ -1,5 +1,7 @@
 #include "camps/LevelManager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "camps/CampController.h"
@@ -9,6 +11,7 @@
 #include "platform/io/NumberFormat.h"
 #include "platform/io/Trace.h"
 #include "player/PlayerController.h"
+#include "presentation/CameraHolder.h"
 #include "presentation/MainCanvas.h"
 #include "progression/UpgradeArea.h"
 #include "zombies/InvasionDoorController.h"
@@ -61,6 +64,7 @@ Routine LevelManager::TimerCounter() {
         timeSeconds -= 1;
     }
     WriteClock();
+    if (timeMinute == 0 && timeSeconds > 0 && timeSeconds <= 10) Sound::Play(sounds::kTick);
     co_await Wait::Seconds(1);
     if (timeMinute != 0 || timeSeconds != 0)
         timerRoutine_ = StartRoutine(TimerCounter());
@@ -91,8 +95,16 @@ Routine LevelManager::InvasionStarted() {
     Trace::Event("invasionStarted");
     co_await Wait::Seconds(1);
 
+    int openCamps = 0;
+    float doorsHalfWidth = 0;  // the survivor stands at the origin through the invasion
     for (auto& c : campAreas)
-        if (c && c->isActiveAndEnabled()) c->SetCampState(true);
+        if (c && c->isActiveAndEnabled()) {
+            c->SetCampState(true);
+            ++openCamps;
+            for (auto& door : c->invasionDoors)
+                if (door) doorsHalfWidth = std::max(doorsHalfWidth, std::abs(door->transform().position().x));
+        }
+    if (CameraHolder::instance) CameraHolder::instance->FrameInvasion(openCamps, doorsHalfWidth);
     if (PlayerController* p = PlayerController::instance) {
         p->isInvaded = true;
         p->transform().SetPosition({0, 0, 0});

@@ -21,10 +21,13 @@ inline constexpr const char* kDoorBreak = "doorBreak";
 inline constexpr const char* kHealLoop = "healLoop";
 inline constexpr const char* kReloadLoop = "reloadLoop";
 inline constexpr const char* kInvasionHorn = "invasionHorn";
+inline constexpr const char* kFootstep = "footstep";
+inline constexpr const char* kTick = "tick";  // each of the countdown's last ten seconds
 inline constexpr const char* kClick = kClickSound;  // every button, from the platform
 
 inline constexpr const char* kAll[] = {
     kPistolShot, kRifleShot, kDroneShot,  kHit,       kZombieGroan, kZombieStrike, kZombieDeath,  kDeath,
-    kCoin,       kPurchase,  kDoorStrike, kDoorBreak, kHealLoop,    kReloadLoop,   kInvasionHorn, kClick};
+    kCoin,       kPurchase,  kDoorStrike, kDoorBreak, kHealLoop,    kReloadLoop,   kInvasionHorn, kFootstep,
+    kTick,       kClick};
 
 }  // namespace camp::sounds

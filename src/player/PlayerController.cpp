@@ -6,6 +6,7 @@
 #include "camps/UnlockableFence.h"
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
+#include "core/Sounds.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Scene.h"
@@ -75,6 +76,18 @@ void FaceAlong(GameObject& holder, vec3 direction) {
 }
 }  // namespace
 
+void PlayerController::Footsteps(float speed) {
+    constexpr float kStride = 1.2f;  // metres between two steps heard
+    if (speed <= 0) {
+        strideLeft_ = kStride * 0.5f;  // the first step of a walk falls soon after it starts
+        return;
+    }
+    strideLeft_ -= speed * Time::fixedDeltaTime();
+    if (strideLeft_ > 0) return;
+    strideLeft_ += kStride;
+    Sound::Play(sounds::kFootstep);
+}
+
 void PlayerController::JoystickControls() {
     GameManager* gm = GameManager::instance;
     if (gm && !gm->HasLost() && gm->gameInputEnabled) {
@@ -92,9 +105,9 @@ void PlayerController::JoystickControls() {
         }
 
         // 6
-        if (playerAnimator)
-            playerAnimator->SetBool("isMoving",
-                                    std::abs(forwardVelocity) > 0.1f || std::abs(sideVelocity) > 0.1f);
+        const bool moving = std::abs(forwardVelocity) > 0.1f || std::abs(sideVelocity) > 0.1f;
+        if (playerAnimator) playerAnimator->SetBool("isMoving", moving);
+        Footsteps(moving && Rb ? glm::length(vec2(Rb->velocity().x, Rb->velocity().z)) : 0);
 
         // 7: the arrow back to camp when both weapons are dry, outside a camp, while exploring. Not before
         // the start-up routine has loaded the weapons: empty magazines then only mean "not loaded yet", and

@@ -99,6 +99,9 @@ protected:
 
 private:
     Routine LoadPlayer();
+    // A step heard every stride walked at `speed` (m/s; 0 standing).
+    void Footsteps(float speed);
+    float strideLeft_ = 0;
     Routine PlayerDamage(float damageAmount);
     Routine HealPlayer();
     Routine ReloadPlayerAmmo();

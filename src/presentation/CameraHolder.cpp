@@ -21,13 +21,27 @@ void CameraHolder::OnCreate() {
     if (!mainCamera) mainCamera = Camera::main();
 }
 
-float CameraHolder::LyingFieldOfView(float fieldOfView, int width, int height) {
-    if (width <= height || width <= 0 || height <= 0) return fieldOfView;
-    // The framings are made for a phone held upright. Held sideways, the screen's height spans what the
-    // upright screen showed across, so the survivor keeps its size and the view grows sideways.
-    float half = glm::radians(fieldOfView) * 0.5f;
-    return glm::degrees(2 *
-                        std::atan(std::tan(half) * static_cast<float>(height) / static_cast<float>(width)));
+void CameraHolder::FrameInvasion(int openCamps, float doorsHalfWidth) {
+    int last = static_cast<int>(invadedTransformState.positionSteps.size()) - 1;
+    invadedTransformState.stepCount = std::clamp(openCamps - 1, 0, std::max(last, 0));
+    doorsHalfWidth_ = std::max(doorsHalfWidth, 0.0f);
+}
+
+float CameraHolder::InvadedScale(int width, int height) const {
+    const CameraTransformStates& s = invadedTransformState;
+    auto k = static_cast<size_t>(s.stepCount);
+    if (doorsHalfWidth_ <= 0 || width <= 0 || height <= 0 || k >= s.positionSteps.size() ||
+        k >= s.fieldOfViewSteps.size())
+        return 1;
+    float far = glm::length(s.positionSteps[k]);
+    if (far <= 0) return 1;
+    // The distance at which the view's half-width reaches past the doors by a margin.
+    float aspect = static_cast<float>(width) / static_cast<float>(height);
+    float halfTan = std::tan(glm::radians(s.fieldOfViewSteps[k]) * 0.5f) * aspect;
+    float needed = halfTan > 0 ? doorsHalfWidth_ * 1.15f / halfTan : far;
+    float nearest = far;
+    for (const vec3& p : exploringTransformState.positionSteps) nearest = std::min(nearest, glm::length(p));
+    return std::clamp(needed, nearest, far) / far;
 }
 
 void CameraHolder::CameraMovement() {
@@ -50,13 +64,16 @@ void CameraHolder::CameraMovement() {
         return;
     float s = std::clamp(state->smoothTimes[k] * Time::fixedDeltaTime(), 0.0f, 1.0f);
     Transform& cam = mainCamera->transform();
-    cam.SetLocalPosition(cam.localPosition() + (state->positionSteps[k] - cam.localPosition()) * s);
+    vec3 target = state->positionSteps[k];
+    if (state == &invadedTransformState) target *= InvadedScale(Screen::width(), Screen::height());
+    cam.SetLocalPosition(cam.localPosition() + (target - cam.localPosition()) * s);
     vec3 e = cam.localEulerAngles();
-    vec3 target = state->rotationSteps[k];
-    for (int i = 0; i < 3; ++i) e[i] += math::DeltaAngle(e[i], target[i]) * s;
+    vec3 turn = state->rotationSteps[k];
+    for (int i = 0; i < 3; ++i) e[i] += math::DeltaAngle(e[i], turn[i]) * s;
     cam.SetLocalEulerAngles(e);
-    float fov = LyingFieldOfView(state->fieldOfViewSteps[k], Screen::width(), Screen::height());
-    mainCamera->fieldOfView += (fov - mainCamera->fieldOfView) * s;
+    // The field of view spans the screen's height in either orientation, so the survivor is the same
+    // share of the height upright and sideways; a screen held sideways shows more to the sides.
+    mainCamera->fieldOfView += (state->fieldOfViewSteps[k] - mainCamera->fieldOfView) * s;
 }
 
 }  // namespace camp

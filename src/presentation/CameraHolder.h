@@ -38,11 +38,16 @@ public:
     vec2 zClampPosition{0, 0};
     float followingSmoothTime = 0;
     CameraTransformStates exploringTransformState;  // step 0 inside a camp, step 1 outside
-    CameraTransformStates invadedTransformState;
+    CameraTransformStates invadedTransformState;  // step n with n + 1 camps open: their doors in view
+
+    // The invaded framing for `openCamps` open camps (the last step serves any more), drawn in as far as
+    // still shows the doors `doorsHalfWidth` metres to either side of the survivor, never closer than the
+    // exploring framing.
+    void FrameInvasion(int openCamps, float doorsHalfWidth);
+    // The share of an invaded step's offset that shows the doors on a `width` × `height` screen.
+    float InvadedScale(int width, int height) const;
 
     void CameraMovement();
-    // The field of view a step asks for, narrowed on a screen lying sideways (wider than tall).
-    static float LyingFieldOfView(float fieldOfView, int width, int height);
 
     static void Describe(Fields<CameraHolder>& f) {
         f("mainCamera", &CameraHolder::mainCamera)("isFollowing", &CameraHolder::isFollowing)(
@@ -54,6 +59,11 @@ public:
 
 protected:
     void OnCreate() override;
+
+private:
+    float doorsHalfWidth_ = 0;  // 0: no doors to fit, the step as it stands
+
+protected:
     void OnPhysicsStep() override { CameraMovement(); }
 };
 

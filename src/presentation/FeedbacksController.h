@@ -20,6 +20,7 @@ public:
     // Hits
     Ref<FeedbackPlayer> cameraShakeEffect;
     Ref<FeedbackPlayer> postProcessEffect;
+    Ref<FeedbackPlayer> killKickEffect;  // a small jolt of the camera on each kill
     // Purchases (game time, as the other effects)
     Ref<GameObject> purchaseSparkle;  // template, copied onto the survivor
     float bumpScale = 1.07f;          // the card grows to this and settles back
@@ -35,6 +36,9 @@ public:
     void PlayCameraShakeEffect() {
         if (cameraShakeEffect) cameraShakeEffect->PlayFeedbacks();
     }
+    void PlayKillKick() {
+        if (killKickEffect) killKickEffect->PlayFeedbacks();
+    }
     void PlayPostProcessEffect() {
         if (postProcessEffect) postProcessEffect->PlayFeedbacks();
     }
@@ -46,7 +50,8 @@ public:
 
     static void Describe(Fields<FeedbacksController>& f) {
         using F = FeedbacksController;
-        f("cameraShakeEffect", &F::cameraShakeEffect)("postProcessEffect", &F::postProcessEffect);
+        f("cameraShakeEffect", &F::cameraShakeEffect)("postProcessEffect", &F::postProcessEffect)(
+            "killKickEffect", &F::killKickEffect);
         f("purchaseSparkle", &F::purchaseSparkle)("bumpScale", &F::bumpScale)("bumpTime", &F::bumpTime);
         f("paymentCoin", &F::paymentCoin)("mostCoins", &F::mostCoins)("coinFlightTime", &F::coinFlightTime)(
             "coinArcHeight", &F::coinArcHeight)("priceTickScale", &F::priceTickScale)("priceTickTime",

@@ -16,6 +16,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/Time.h"
 #include "player/PlayerController.h"
+#include "presentation/FeedbacksController.h"
 #include "presentation/MainCanvas.h"
 #include "presentation/PopupController.h"
 #include "zombies/InvasionDoorController.h"
@@ -246,6 +247,7 @@ void ZombieController::Die() {
     if (healthBar) healthBar->transform.SetLocalScale(vec3(0));
     Invoke(&ZombieController::DisableZombie, 5);
     Sound::Play(sounds::kZombieDeath);
+    if (FeedbacksController::instance) FeedbacksController::instance->PlayKillKick();
     isChasing_ = false;
     Trace::Event(
         "zombieKilled",

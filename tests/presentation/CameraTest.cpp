@@ -4,6 +4,7 @@
 #include "presentation/CameraHolder.h"
 #include "presentation/MapController.h"
 #include "presentation/ObjectAnimation.h"
+#include "platform/scene/Screen.h"
 
 namespace camp::test {
 namespace {
@@ -58,12 +59,37 @@ TEST_F(CameraTest, TheCameraEasesTheShortWayTowardItsStep) {
     EXPECT_NEAR(rig->mainCamera->fieldOfView, 70, 1e-4);
 }
 
-TEST_F(CameraTest, HeldSidewaysTheViewSpansUpTheScreenWhatItSpannedAcrossUpright) {
-    EXPECT_EQ(CameraHolder::LyingFieldOfView(55, 720, 1560), 55);
-    float lying = CameraHolder::LyingFieldOfView(55, 1560, 720);
-    // Upright, the width shows tan(27.5°) × 720 / 1560 of the depth; sideways the height shows the same.
-    EXPECT_NEAR(std::tan(glm::radians(lying / 2)), std::tan(glm::radians(27.5f)) * 720 / 1560, 1e-5);
-    EXPECT_EQ(CameraHolder::LyingFieldOfView(55, 0, 0), 55);
+TEST_F(CameraTest, TheInvadedFramingWidensWithTheOpenCampsAndComesInAsFarAsTheDoorsAllow) {
+    CameraTransformStates& s = rig->invadedTransformState;
+    s.positionSteps = {{0, 20, 0}, {0, 30, 0}};
+    s.rotationSteps = {{50, 0, 0}, {50, 0, 0}};
+    s.fieldOfViewSteps = {45, 45};
+    s.smoothTimes = {50, 50};
+    struct Case {
+        int openCamps, step;
+    };
+    for (Case c : {Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{5, 1}}) {
+        rig->FrameInvasion(c.openCamps, 0);
+        EXPECT_EQ(s.stepCount, c.step) << c.openCamps << " open";
+        EXPECT_EQ(rig->InvadedScale(1560, 720), 1);  // no doors to fit: the step as it stands
+    }
+    // Upright the doors need all of the step; sideways the camera comes in until they just fit, but
+    // never nearer than the exploring framing.
+    rig->FrameInvasion(2, 15);
+    EXPECT_EQ(rig->InvadedScale(720, 1560), 1);
+    float sideways = rig->InvadedScale(1560, 720);
+    EXPECT_NEAR(30 * sideways * std::tan(glm::radians(22.5f)) * 1560 / 720, 15 * 1.15f, 1e-3);
+    rig->FrameInvasion(2, 1);
+    float nearest = 30;
+    for (const vec3& p : rig->exploringTransformState.positionSteps) nearest = std::min(nearest, glm::length(p));
+    EXPECT_NEAR(rig->InvadedScale(1560, 720), nearest / 30, 1e-5);
+    // Sideways the field of view is the step's own: the survivor keeps its share of the screen's height.
+    rig->FrameInvasion(2, 0);
+    Screen::SetSize(1560, 720);
+    GameManager::instance->playingState = PlayingState::Invaded;
+    engine->RunFrames(1);
+    EXPECT_NEAR(cam->localPosition().y, 30, 1e-4);
+    EXPECT_NEAR(rig->mainCamera->fieldOfView, 45, 1e-4);
 }
 
 TEST_F(CameraTest, TheMapCameraFollowsWithinItsBounds) {

@@ -118,7 +118,7 @@ protected:
 struct Resolution {
     int width, height;
 };
-const Resolution kResolutions[] = {{720, 1560}, {1080, 2340}, {1170, 2532}, {1560, 720}, {2340, 1080}};
+const Resolution kResolutions[] = {{720, 1560}, {1080, 2340}, {1170, 2532}, {768, 1024}, {1560, 720}, {2340, 1080}};
 
 // Each moment shows a different set of panels at once; together they reach every panel of the HUD. They
 // run in order on one load, each undoing what it showed, and losing comes last.

@@ -31,6 +31,7 @@ void SoundRecorder::StopLoop(const std::string& name) {
 
 void Sound::SetEnabled(bool enabled) {
     if (State().enabled && !enabled) Backend().StopAll();
+    if (State().enabled != enabled) Backend().SetMuted(!enabled);
     State().enabled = enabled;
 }
 
@@ -68,6 +69,7 @@ bool Sound::LoopsPaused() {
 void Sound::SetBackend(SoundBackend* backend) {
     State().backend = backend;
     Backend().PauseLoops(State().loopsPaused);
+    Backend().SetMuted(!State().enabled);
 }
 
 SoundBackend& Sound::Backend() {

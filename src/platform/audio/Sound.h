@@ -21,6 +21,9 @@ public:
     virtual void StopAll() = 0;
     // Paused loops fall silent and keep their place; a loop started while paused waits for the resume.
     virtual void PauseLoops(bool paused) = 0;
+    // The sound switch: a backend that plays beds of its own (music, ambience) keeps them quiet while
+    // muted.
+    virtual void SetMuted(bool /*muted*/) {}
 };
 
 // Keeps what reached it, so tests can read what would have been heard.

@@ -10,6 +10,9 @@ struct SoundEffect {
     std::string name;
     bool loop = false;           // made to repeat without a click at the seam
     std::vector<float> samples;  // mono, -1..1
+    bool bed = false;            // music or ambience: sounds from the device's opening, under everything
+    bool ducks = false;          // a big moment: the beds fall back while it sounds
+    int maxVoices = 0;           // at most this many at once (0: no limit); a further one is not started
 };
 
 // Every effect the game asks for by name, at `sampleRate` samples per second. The same rate gives the

@@ -10,6 +10,7 @@ namespace camp {
 namespace {
 constexpr size_t kMaxVoices = 24;  // a burst of rifle fire over groans still fits; the oldest one-shot goes
 constexpr float kMasterGain = 0.7f;
+constexpr float kDuckedBeds = 0.35f;  // the beds' share of their level under a big moment (about -9 dB)
 }  // namespace
 
 SdlAudio::~SdlAudio() {
@@ -39,6 +40,15 @@ bool SdlAudio::Open(std::string* error) {
     bank_ = SynthesizeSoundBank(rate_);
     for (const SoundEffect& e : bank_) byName_[e.name] = &e;
     voices_.reserve(kMaxVoices);
+    // Music and ambience sound from the start and never stop: no stretch of play is silent.
+    for (const SoundEffect& e : bank_) {
+        if (!e.bed) continue;
+        Voice v;
+        v.effect = &e;
+        v.loop = true;
+        v.bed = true;
+        voices_.push_back(v);
+    }
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
@@ -62,6 +72,12 @@ void SdlAudio::Start(const std::string& name, bool loop) {
                 return;
             }
     }
+    if (v.effect->maxVoices > 0 &&
+        std::count_if(voices_.begin(), voices_.end(), [&](const Voice& o) { return o.effect == v.effect; }) >=
+            v.effect->maxVoices) {
+        SDL_UnlockAudioDevice(device_);
+        return;
+    }
     if (voices_.size() >= kMaxVoices) {
         auto oldest = std::find_if(voices_.begin(), voices_.end(), [](const Voice& o) { return !o.loop; });
         if (oldest != voices_.end()) voices_.erase(oldest);
@@ -83,9 +99,9 @@ void SdlAudio::StopLoop(const std::string& name) {
     if (it == byName_.end() || !device_) return;
     SDL_LockAudioDevice(device_);
     if (loopsPaused_)  // silent already: a fade would only be heard at the resume
-        std::erase_if(voices_, [&](const Voice& v) { return v.loop && v.effect == it->second; });
+        std::erase_if(voices_, [&](const Voice& v) { return v.loop && !v.bed && v.effect == it->second; });
     for (Voice& v : voices_)
-        if (v.loop && v.effect == it->second) v.fade = 1.0f / (0.08f * static_cast<float>(rate_));
+        if (v.loop && !v.bed && v.effect == it->second) v.fade = 1.0f / (0.08f * static_cast<float>(rate_));
     SDL_UnlockAudioDevice(device_);
 }
 
@@ -99,10 +115,20 @@ void SdlAudio::PauseLoops(bool paused) {
     SDL_UnlockAudioDevice(device_);
 }
 
+void SdlAudio::SetMuted(bool muted) {
+    if (!device_) {
+        muted_ = muted;
+        return;
+    }
+    SDL_LockAudioDevice(device_);
+    muted_ = muted;
+    SDL_UnlockAudioDevice(device_);
+}
+
 void SdlAudio::StopAll() {
     if (!device_) return;
     SDL_LockAudioDevice(device_);
-    voices_.clear();
+    std::erase_if(voices_, [](const Voice& v) { return !v.bed; });
     SDL_UnlockAudioDevice(device_);
 }
 
@@ -113,8 +139,15 @@ void SdlAudio::Callback(void* self, std::uint8_t* stream, int bytes) {
 
 void SdlAudio::Mix(float* out, int frames) {
     std::fill(out, out + frames, 0.0f);
+    bool big = std::any_of(voices_.begin(), voices_.end(), [](const Voice& v) { return v.effect->ducks; });
+    // The beds glide to their ducked level in about a tenth of a second and back in about half a second.
+    const float target = big ? kDuckedBeds : 1.0f;
+    const float glide = 1.0f - std::exp(-static_cast<float>(frames) / ((big ? 0.1f : 0.5f) * static_cast<float>(rate_)));
+    duck_ += (target - duck_) * glide;
     for (Voice& v : voices_) {
-        if (v.loop && loopsPaused_) continue;  // held where it was until the resume
+        if (v.loop && loopsPaused_ && !v.bed) continue;  // held where it was until the resume
+        if (v.bed && muted_) continue;
+        const float duck = v.bed ? duck_ : 1.0f;
         const std::vector<float>& s = v.effect->samples;
         const double length = static_cast<double>(s.size());
         for (int i = 0; i < frames; ++i) {
@@ -125,7 +158,7 @@ void SdlAudio::Mix(float* out, int frames) {
             size_t a = static_cast<size_t>(v.position);
             size_t b = a + 1 < s.size() ? a + 1 : (v.loop ? 0 : a);
             float f = static_cast<float>(v.position - static_cast<double>(a));
-            out[i] += (s[a] + (s[b] - s[a]) * f) * v.gain;
+            out[i] += (s[a] + (s[b] - s[a]) * f) * v.gain * duck;
             v.position += v.step;
             if (v.fade > 0) {
                 v.gain -= v.fade;
@@ -138,7 +171,7 @@ void SdlAudio::Mix(float* out, int frames) {
         }
     }
     std::erase_if(voices_, [](const Voice& v) {
-        return !v.loop && v.position >= static_cast<double>(v.effect->samples.size());
+        return !v.loop && !v.bed && v.position >= static_cast<double>(v.effect->samples.size());
     });
     // A soft ceiling: many effects at once grow louder without ever clipping hard.
     for (int i = 0; i < frames; ++i) out[i] = std::tanh(out[i] * kMasterGain);

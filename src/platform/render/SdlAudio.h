@@ -27,6 +27,7 @@ public:
     void StopLoop(const std::string& name) override;
     void StopAll() override;
     void PauseLoops(bool paused) override;
+    void SetMuted(bool muted) override;
 
 private:
     struct Voice {
@@ -36,6 +37,7 @@ private:
         float gain = 1;
         float fade = 0;  // > 0: falling to silence by this much per sample
         bool loop = false;
+        bool bed = false;  // music or ambience: started at the opening, kept by StopAll
     };
     static void Callback(void* self, std::uint8_t* stream, int bytes);
     void Mix(float* out, int frames);
@@ -48,6 +50,8 @@ private:
     std::map<std::string, const SoundEffect*> byName_;
     std::vector<Voice> voices_;           // touched only with the device locked
     bool loopsPaused_ = false;            // likewise
+    bool muted_ = false;                  // with the device locked
+    float duck_ = 1;                      // the beds' level now; mixed on the audio thread only
     std::minstd_rand jitter_{20261223u};  // its own draws: the game's random sequence stays the game's
 };
 

@@ -155,8 +155,12 @@ vec3 RectTransform::position() const {
 float Canvas::scaleFactor() const {
     vec2 ref = referenceResolution;
     if (ref.x <= 0 || ref.y <= 0) return 1;
-    if (matchShorterSide)
-        return static_cast<float>(std::min(Screen::width(), Screen::height())) / std::min(ref.x, ref.y);
+    if (matchShorterSide) {
+        float scale = static_cast<float>(std::min(Screen::width(), Screen::height())) / std::min(ref.x, ref.y);
+        float longer = static_cast<float>(std::max(Screen::width(), Screen::height()));
+        if (minimumLongerSide > 0 && longer > 0) scale = std::min(scale, longer / minimumLongerSide);
+        return scale;
+    }
     float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     float logW = std::log2(static_cast<float>(Screen::width()) / ref.x);
     float logH = std::log2(static_cast<float>(Screen::height()) / ref.y);

@@ -96,6 +96,9 @@ public:
     vec2 referenceResolution{720, 1560};
     float matchWidthOrHeight = 0;
     bool matchShorterSide = false;
+    // With matchShorterSide: the canvas's longer side is never shorter than this many units (0: no
+    // floor), so a stubby screen (3:4) shrinks the layout a little rather than stacking panels.
+    float minimumLongerSide = 0;
     int sortingOrder = 0;  // canvases with a higher order are drawn, and hit, above lower ones
 
     float scaleFactor() const;
@@ -106,7 +109,8 @@ public:
     static void Describe(Fields<Canvas>& f) {
         f("referenceResolution", &Canvas::referenceResolution)("matchWidthOrHeight",
                                                                &Canvas::matchWidthOrHeight);
-        f("sortingOrder", &Canvas::sortingOrder)("matchShorterSide", &Canvas::matchShorterSide);
+        f("sortingOrder", &Canvas::sortingOrder)("matchShorterSide", &Canvas::matchShorterSide)(
+            "minimumLongerSide", &Canvas::minimumLongerSide);
     }
 
 protected:

@@ -74,7 +74,9 @@ TEST(SoundBankTest, EveryEffectIsShortQuietAndLoopsJoinWithoutAClick) {
             for (float s : e.samples) peak = std::max(peak, std::abs(s));
             EXPECT_GT(peak, 0.1f) << e.name;
             EXPECT_LE(peak, 0.56f) << e.name;  // room for a few at once under the mixer's ceiling
-            EXPECT_LE(e.samples.size(), static_cast<size_t>(2 * rate)) << e.name;
+            // Effects are short; only the beds under everything (music, ambience) run longer.
+            EXPECT_LE(e.samples.size(), static_cast<size_t>((e.bed ? 16 : 2) * rate)) << e.name;
+            EXPECT_TRUE(!e.bed || e.loop) << e.name;
             if (e.loop) {
                 // The seam jumps no more than the sound itself does from one sample to the next.
                 float step = 0;

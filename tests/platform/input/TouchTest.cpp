@@ -182,6 +182,22 @@ TEST_F(RectTest, ScaleFactorBlendsWidthAndHeightInLogSpace) {
     }
 }
 
+TEST_F(RectTest, MatchingTheShorterSideKeepsTheLongerSideAtItsFloor) {
+    canvas->matchShorterSide = true;
+    canvas->minimumLongerSide = 1560;
+    struct Case {
+        int w, h;
+        float scale;
+    } cases[] = {{1080, 2340, 1.5f}, {2340, 1080, 1.5f}, {768, 1024, 1024.0f / 1560}, {720, 1560, 1}};
+    for (auto c : cases) {
+        Screen::SetSize(c.w, c.h);
+        EXPECT_NEAR(canvas->scaleFactor(), c.scale, 1e-5f) << c.w << "x" << c.h;
+    }
+    canvas->minimumLongerSide = 0;  // no floor: the shorter side alone
+    Screen::SetSize(768, 1024);
+    EXPECT_NEAR(canvas->scaleFactor(), 768.0f / 720, 1e-5f);
+}
+
 TEST_F(RectTest, ACornerPanelMapsToScreenPixelsAndFollowsAResize) {
     // Top-right corner, 20 units in: at 1.5 px per unit that is 30 px from the screen's corner.
     RectTransform* panel = Rect("panel", &canvasObject->transform, {200, 100}, {-20, -20});
