@@ -34,18 +34,21 @@ test('the game in the browser', {timeout: 15 * 60 * 1000}, async (t) => {
       const walked = Math.hypot(after[0] - before[0], after[2] - before[2]);
       assert.ok(walked > 1, `the survivor walked ${walked.toFixed(2)} m from ${before} to ${after}`);
 
-      // The test key: 1000 currency. The game saves it when the page goes away (pagehide, as a closing tab
-      // or a phone's browser sends it), and the write is synced on to IndexedDB.
+      // The test key: 1000 currency. Earned currency is saved within seconds of game time (saveWritten
+      // is traced once the file is written), and once more when the page goes away (pagehide, as a
+      // closing tab or a phone's browser sends it); the write is synced on to IndexedDB.
       const currency = game.state.currency;
+      const saves = game.events.filter((e) => e.event === 'saveWritten').length;
       await game.page.keyboard.press('KeyM');
       await waitFor(game, 'the currency from the test key', () => game.state.currency >= currency + 1000, 10);
-      const saves = game.events.filter((e) => e.event === 'saveWritten').length;
+      await waitFor(game, 'a save of the new currency',
+          () => game.events.filter((e) => e.event === 'saveWritten').length > saves, 30);
+      assert.ok(!game.events.some((e) => e.event === 'saveFailed'), 'no save failed');
       await game.page.evaluate(() => new Promise((done, fail) => {
         window.Module.onSaveStored = done;
         setTimeout(() => fail(new Error('no sync to IndexedDB within 5 s of pagehide')), 5000);
         window.dispatchEvent(new Event('pagehide'));
       }));
-      assert.ok(game.events.filter((e) => e.event === 'saveWritten').length > saves, 'a save followed');
       assert.deepEqual(game.errors, []);
       await browser.close();
 
