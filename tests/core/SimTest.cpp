@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 
+#include "core/ProgramRun.h"
 #include "core/SaveData.h"
 
 namespace camp {
@@ -19,23 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int exitCode;
-    std::string output;  // standard error and output together
-};
+using RunResult = test::ProgramResult;
+using test::RunProgram;
 
-RunResult RunProgram(const std::string& program, const std::string& args) {
-    std::string cmd = program + " " + args + " 2>&1";
-    RunResult r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 RunResult RunSim(const std::string& args) {
     return RunProgram(CAMP_SIM_PATH, args);
 }
