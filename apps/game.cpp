@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
     app.add_flag("--autopilot", autopilot,
                  "a demo: the autopilot plays until any touch, click or key hands control back");
     std::optional<std::uint64_t> seed;
-    app.add_option("--seed", seed, "random seed (default: the time)");
+    app.add_option("--seed", seed, "random seed (default: the time)")->check(camp::cli::DecimalDigits());
     bool trace = false;
     app.add_flag("--trace", trace,
                  "write the trace (JSON lines: events and the state each second, as sim writes) to standard "

@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 
+#include "CommandLine.h"
 #include "camps/SceneryScatter.h"
 #include "core/GameComponents.h"
 #include "platform/io/Log.h"
@@ -200,7 +201,8 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"spawn-zombies", "set-planks", "set-holster", "set-aiming", "spawn-trees",
                                "spawn-grass", "check"}));
     app.add_option("id", id, "the id of the object the command acts on");
-    app.add_option("--seed", seed, "random seed for the spawn positions and turns");
+    app.add_option("--seed", seed, "random seed for the spawn positions and turns")
+        ->check(camp::cli::DecimalDigits());
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -165,6 +165,13 @@ TEST_F(LevelToolTest, ADataRecordIsHeldToTheRulesOfItsKind) {
     const ProgramResult r =
         RunProgram(CAMP_LEVEL_PATH, (levels / "data" / "Walker.json").string() + " spawn-zombies area_a");
     EXPECT_EQ(r.exitCode, 2) << r.output;
+    // A seed is written in decimal digits, as the sim takes it; nothing is rewritten when it is not.
+    const std::string scene = (levels / "battle.json").string();
+    for (const char* seed : {"0x10", "-1", "1e3"}) {
+        const ProgramResult bad = RunProgram(CAMP_LEVEL_PATH, scene + " spawn-trees trees --seed " + seed);
+        EXPECT_EQ(bad.exitCode, 2) << seed << ": " << bad.output;
+        EXPECT_NE(bad.output.find("--seed"), std::string::npos) << bad.output;
+    }
 }
 
 // The rotation of every object of a level file, by id.
