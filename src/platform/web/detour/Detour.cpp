@@ -2,9 +2,11 @@
 // of Recast and Detour for JavaScript (web/navigation.js over npm's @recast-navigation/wasm). This file
 // defines the part of Detour's API the navigation code calls, on Detour's own headers, by handing each call
 // to that script: the mesh, its queries and the crowd live there; the crowd's agents are copied here after
-// each update and what the game changed in them goes back before the next.
+// each update and what the game changed in them goes back before the next. A tile the game bakes here
+// (Recast runs in this module) is made into Detour data by the script as well.
 #include <emscripten.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -109,7 +111,9 @@ EM_JS(int, camp_nav_create_tile,
        const unsigned* detailMeshes, const float* detailVerts, int ndetailVerts,
        const unsigned char* detailTris, int ndetailTris, unsigned char** out),
       {
-          const bytes = Module.campNav.createTileData(
+          let bytes = null;
+          try {
+            bytes = Module.campNav.createTileData(
               HEAPF32.slice(header >> 2, (header >> 2) + 14),
               HEAPU16.slice(verts >> 1, (verts >> 1) + nverts * 3), nverts,
               HEAPU16.slice(polys >> 1, (polys >> 1) + npolys * nvp * 2),
@@ -118,6 +122,9 @@ EM_JS(int, camp_nav_create_tile,
               HEAPU32.slice(detailMeshes >> 2, (detailMeshes >> 2) + npolys * 4),
               HEAPF32.slice(detailVerts >> 2, (detailVerts >> 2) + ndetailVerts * 3), ndetailVerts,
               HEAPU8.slice(detailTris, detailTris + ndetailTris * 4), ndetailTris);
+          } catch (e) {
+            console.error('navigation: cannot bake a tile in the page (' + e.message + ')');
+          }
           if (!bytes) return 0;
           const p = _malloc(bytes.length);
           HEAPU8.set(bytes, p);
@@ -167,6 +174,9 @@ void Params(const dtCrowdAgentParams& p, float* out) {
 struct CrowdShadow {
     std::vector<AgentBlock> blocks;
     std::vector<AgentBlock> written;  // the agents as last copied in, to see what the game changed
+    // The parameters the script last had for each agent: the game sets them on every step, and they
+    // seldom change.
+    std::vector<std::array<float, kParamFloats>> params;
 };
 std::unordered_map<const dtCrowd*, CrowdShadow>& Shadows() {
     static std::unordered_map<const dtCrowd*, CrowdShadow> shadows;
@@ -400,6 +410,7 @@ bool dtCrowd::init(const int maxAgents, const float maxAgentRadius, dtNavMesh* n
     CrowdShadow& shadow = Shadows()[this];
     shadow.blocks.assign(static_cast<size_t>(maxAgents), AgentBlock{});
     shadow.written = shadow.blocks;
+    shadow.params.assign(static_cast<size_t>(maxAgents), {});
     int id = camp_nav_crowd_init(IdOf(nav), maxAgents, maxAgentRadius);
     if (!m_agents || id <= 0) return false;
     Ids()[this] = id;
@@ -453,9 +464,9 @@ void FromBlock(const AgentBlock& b, dtCrowdAgent& a) {
 }  // namespace
 
 int dtCrowd::addAgent(const float* pos, const dtCrowdAgentParams* params) {
-    float p[kParamFloats];
-    Params(*params, p);
-    int idx = camp_nav_crowd_add(IdOf(this), pos, p, kParamFloats);
+    std::array<float, kParamFloats> p;
+    Params(*params, p.data());
+    int idx = camp_nav_crowd_add(IdOf(this), pos, p.data(), kParamFloats);
     if (idx < 0 || idx >= m_maxAgents) return -1;
     dtCrowdAgent& a = m_agents[idx];
     std::memset(static_cast<void*>(&a), 0, sizeof a);
@@ -465,14 +476,18 @@ int dtCrowd::addAgent(const float* pos, const dtCrowdAgentParams* params) {
     CrowdShadow& shadow = Shadows()[this];
     ToBlock(a, shadow.blocks[static_cast<size_t>(idx)]);
     shadow.written[static_cast<size_t>(idx)] = shadow.blocks[static_cast<size_t>(idx)];
+    shadow.params[static_cast<size_t>(idx)] = p;
     return idx;
 }
 
 void dtCrowd::updateAgentParameters(const int idx, const dtCrowdAgentParams* params) {
     m_agents[idx].params = *params;
-    float p[kParamFloats];
-    Params(*params, p);
-    camp_nav_crowd_params(IdOf(this), idx, p, kParamFloats);
+    std::array<float, kParamFloats> p;
+    Params(*params, p.data());
+    std::array<float, kParamFloats>& sent = Shadows()[this].params[static_cast<size_t>(idx)];
+    if (p == sent) return;
+    sent = p;
+    camp_nav_crowd_params(IdOf(this), idx, p.data(), kParamFloats);
 }
 
 void dtCrowd::removeAgent(const int idx) {
