@@ -170,3 +170,33 @@ test('the page\'s own bake gives the desktop\'s paths, through an opened fence t
   answers.openedFence.paths.forEach((want, i) =>
     assertSamePath(out.openedFence[i], want, `through the open fence: ${want.from} -> ${want.to}`));
 });
+
+// The game's moves of an agent (Detour's corridor.movePosition, which the library does not bind): along
+// the mesh, stopped by walls, the corridor's path following.
+test('an agent moved by the game moves its corridor along the mesh', async () => {
+  const R = await Recast();
+  const nav = createNavigation(R);
+  const tiles = readBake(join(here, '..', 'levels', 'battle.navmesh'));
+  const grid = gridOf(tiles);
+  const mesh = nav.meshInit(grid.orig, grid.width, grid.width, grid.maxTiles, grid.maxPolys);
+  for (const t of tiles) nav.meshAddTile(mesh, t);
+  const query = nav.queryInit(mesh, 4096);
+  const crowd = nav.crowdInit(mesh, 4, 2);
+  const start = nav.queryNearest(query, [0, 0, 0], [2, 4, 2]).point;
+  const idx = nav.crowdAdd(crowd, start, [0.5, 2, 8, 3.5, 6, 15, 2, 31]);
+  const corridorAt = () => {
+    const c = nav.agentPointer(crowd, idx) + R.wrapPointer(nav.agentPointer(crowd, 0), R.dtCrowdAgent).get_corridor().ptr -
+        nav.agentPointer(crowd, 0);
+    return {pos: Array.from(R.HEAPF32.subarray(c >> 2, (c >> 2) + 3)), first: R.HEAPU32[R.HEAPU32[(c + 24) >> 2] >> 2]};
+  };
+  // A short step inside the camp: it gets there, and the path starts on the polygon it stands on.
+  const step = nav.corridorMove(crowd, query, idx, [start[0] + 2, start[1], start[2] + 1]);
+  assert.ok(step && Math.abs(step[0] - (start[0] + 2)) < 1e-3 && Math.abs(step[2] - (start[2] + 1)) < 1e-3, `${step}`);
+  assert.deepEqual(corridorAt().pos, step);
+  assert.equal(corridorAt().first, nav.queryNearest(query, step, [0.1, 2, 0.1]).ref);
+  // Toward the camp's west wall (x = -15, half a metre thick, the mesh kept an agent's radius off it):
+  // it stops short of the wall, never through it.
+  const blocked = nav.corridorMove(crowd, query, idx, [-25, start[1], step[2]]);
+  assert.ok(blocked && blocked[0] > -15 && blocked[0] < -13, `stopped at ${blocked}`);
+  assert.ok(Math.abs(blocked[2] - step[2]) < 0.5, `${blocked}`);
+});

@@ -18,6 +18,7 @@ export function createNavigation(R) {
   const detour = new R.Detour();
   const failed = (status) => detour.statusFailed(status);
   const filter = new R.dtQueryFilter();
+  const moved = new R.Vec3(), visited = new R.UnsignedIntArray(), height = new R.FloatRef();
   const vec = (v) => [v.x, v.y, v.z];
 
   function agentParams(p) {
@@ -104,7 +105,34 @@ export function createNavigation(R) {
       moved: ['npos', 'vel', 'nvel', 'dvel'].map((name) => [at[name], vector(name)]),
     };
     if (!Number.isInteger(stride) || stride % 4 || agent0 % 4) throw new Error('navigation: unexpected crowd agent layout');
+    // The corridor (dtPathCorridor: the position, the target, then the path's buffer, length and room),
+    // checked through its own reset on the unused agent.
+    const corridor = first.get_corridor();
+    layout.corridor = corridor.ptr - agent0;
+    corridor.reset(0x2468ace, [1234.5, -987.25, 55.5]);
+    const c = corridor.ptr;
+    const ok = R.HEAPF32[c >> 2] === 1234.5 && R.HEAPF32[(c >> 2) + 2] === 55.5 && R.HEAP32[(c + 28) >> 2] === 1 &&
+        R.HEAPU32[R.HEAPU32[(c + 24) >> 2] >> 2] === 0x2468ace;
+    corridor.reset(0, [0, 0, 0]);
+    if (!ok || layout.corridor < 0 || layout.corridor >= stride) throw new Error('navigation: unexpected corridor layout');
     return layout;
+  }
+
+  // Detour's dtMergeCorridorStartMoved: the path's front replaced by the polygons visited on the way to
+  // the furthest one the path and the visit share; the new length.
+  function mergeStartMoved(path, npath, maxPath, seen) {
+    let furthestPath = -1, furthestVisited = -1;
+    for (let i = npath - 1; i >= 0 && furthestPath < 0; --i)
+      for (let j = seen.length - 1; j >= 0; --j)
+        if (path[i] === seen[j]) [furthestPath, furthestVisited] = [i, j];
+    if (furthestPath < 0) return npath;
+    const req = seen.length - furthestVisited;
+    const orig = Math.min(furthestPath + 1, npath);
+    let size = Math.max(0, npath - orig);
+    if (req + size > maxPath) size = maxPath - req;
+    if (size > 0) path.copyWithin(req, orig, orig + size);
+    for (let i = 0; i < req; ++i) path[i] = seen[seen.length - 1 - i];
+    return req + size;
   }
 
   return {
@@ -213,6 +241,29 @@ export function createNavigation(R) {
         return 0;
       }
       return keep({crowd, layout: agentLayout(crowd, maxAgents)});
+    },
+    // Detour's dtPathCorridor::movePosition on the library's agent `idx`, which its bindings lack: the
+    // corridor's position moves along the mesh toward `to` (as far as the walls let it), the polygons
+    // crossed join the front of its path, and the position sits on the mesh's height there. Returns the
+    // new position, or null when the move fails (the corridor stays as it was).
+    corridorMove(id, queryId, idx, to) {
+      const L = get(id).layout;
+      const query = get(queryId);
+      const c = L.agent0 + idx * L.stride + L.corridor;
+      const path = R.HEAPU32[(c + 24) >> 2], npath = R.HEAP32[(c + 28) >> 2], maxPath = R.HEAP32[(c + 32) >> 2];
+      if (npath <= 0) return null;
+      const from = Array.from(R.HEAPF32.subarray(c >> 2, (c >> 2) + 3));
+      const status = query.moveAlongSurface(R.HEAPU32[path >> 2], from, to, filter, moved, visited, 16);
+      if (failed(status)) return null;
+      const seen = Array.from({length: visited.size}, (_, i) => visited.get(i));
+      const refs = R.HEAPU32.subarray(path >> 2, (path >> 2) + maxPath);
+      R.HEAP32[(c + 28) >> 2] = mergeStartMoved(refs, npath, maxPath, seen);
+      const result = vec(moved);
+      height.value = from[1];
+      query.getPolyHeight(refs[0], result, height);
+      result[1] = height.value;
+      R.HEAPF32.set(result, c >> 2);
+      return result;
     },
     // The library's own agent `idx` (its address in the library's memory), for tests.
     agentPointer(id, idx) {

@@ -7,6 +7,7 @@
 #include <emscripten.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -105,6 +106,14 @@ EM_JS(int, camp_nav_crowd_reset, (int crowd, int idx), { return Module.campNav.c
 // The agents' states go both ways through one block of floats per agent (see AgentBlock).
 EM_JS(void, camp_nav_crowd_update, (int crowd, float dt, float* blocks, int count, int stride),
       { Module.campNav.crowdUpdate(crowd, dt, HEAPF32, blocks >> 2, count, stride); });
+// The corridor of agent `idx` moved toward io[0..2]; the position it reaches in io[0..2].
+EM_JS(int, camp_nav_corridor_move, (int crowd, int query, int idx, float* io), {
+    const f = io >> 2;
+    const r = Module.campNav.corridorMove(crowd, query, idx, [ HEAPF32[f], HEAPF32[f + 1], HEAPF32[f + 2] ]);
+    if (!r) return 0;
+    HEAPF32.set(r, f);
+    return 1;
+});
 EM_JS(int, camp_nav_create_tile,
       (const float* header, const unsigned short* verts, int nverts, const unsigned short* polys,
        const unsigned short* polyFlags, const unsigned char* polyAreas, int npolys, int nvp,
@@ -181,6 +190,17 @@ struct CrowdShadow {
 std::unordered_map<const dtCrowd*, CrowdShadow>& Shadows() {
     static std::unordered_map<const dtCrowd*, CrowdShadow> shadows;
     return shadows;
+}
+
+// Each crowd's agents, to tell whose agent a corridor belongs to.
+struct AgentRange {
+    const dtCrowd* crowd;
+    const dtCrowdAgent* first;
+    int count;
+};
+std::vector<AgentRange>& AgentRanges() {
+    static std::vector<AgentRange> ranges;
+    return ranges;
 }
 
 }  // namespace
@@ -389,6 +409,7 @@ dtCrowd::dtCrowd()
       m_navquery(nullptr) {}
 
 dtCrowd::~dtCrowd() {
+    std::erase_if(AgentRanges(), [this](const AgentRange& r) { return r.crowd == this; });
     std::free(m_agents);
     if (int id = IdOf(this)) camp_nav_crowd_free(id);
     Ids().erase(this);
@@ -414,6 +435,7 @@ bool dtCrowd::init(const int maxAgents, const float maxAgentRadius, dtNavMesh* n
     int id = camp_nav_crowd_init(IdOf(nav), maxAgents, maxAgentRadius);
     if (!m_agents || id <= 0) return false;
     Ids()[this] = id;
+    AgentRanges().push_back({this, m_agents, maxAgents});
     return true;
 }
 
@@ -520,10 +542,22 @@ void dtCrowd::update(const float dt, dtCrowdAgentDebugInfo*) {
     }
 }
 
-// The corridor of a crowd agent: the script moves it at the next update, from the position set here.
-bool dtPathCorridor::movePosition(const float* npos, dtNavMeshQuery*, const dtQueryFilter*) {
-    dtVcopy(m_pos, npos);
-    return true;
+// The corridor of a crowd agent lives in the script, with its path: it moves there, along the mesh, and
+// its new position comes back here. (The crowd's update then finds the agent where the corridor is.)
+bool dtPathCorridor::movePosition(const float* npos, dtNavMeshQuery* navquery, const dtQueryFilter*) {
+    for (const AgentRange& r : AgentRanges()) {
+        const auto* first = reinterpret_cast<const char*>(r.first);
+        const auto* agent = reinterpret_cast<const char*>(this) -
+                            (reinterpret_cast<const char*>(&r.first->corridor) - first);
+        if (agent < first || agent >= first + sizeof(dtCrowdAgent) * static_cast<size_t>(r.count)) continue;
+        int idx = static_cast<int>((agent - first) / static_cast<std::ptrdiff_t>(sizeof(dtCrowdAgent)));
+        float io[3];
+        dtVcopy(io, npos);
+        if (!camp_nav_corridor_move(IdOf(r.crowd), IdOf(navquery), idx, io)) return false;
+        dtVcopy(m_pos, io);
+        return true;
+    }
+    return false;
 }
 
 // ---- building a tile ----
