@@ -62,6 +62,7 @@ try {
     await game.page.setViewport(phone);
   };
   await shoot('play');
+  await sleep(1500);
   figures.canvasPortrait = await game.page.evaluate(() => [canvas.width, canvas.height]);
   await game.page.keyboard.press('Space');
   await sleep(5000);
