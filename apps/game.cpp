@@ -159,6 +159,18 @@ struct Game {
 }  // namespace
 
 // The play scene's logic frame, as the native frame benchmark runs it: past its start-up, then timed.
+// The run is made twice, each in a new simulation, and the second is the figure: a browser runs new code
+// through a quick first compile and swaps in the optimised one while it runs, so the first run tells the
+// start of a visit and the second the game as it plays on (natively both are the same).
+double BenchRun(const camp::SimOptions& opt, int frames) {
+    camp::Simulation sim(opt);
+    sim.Start();
+    sim.Run(1.0);
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) sim.engine().Frame(1.0f / 60.0f);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / frames;
+}
+
 int Bench(const std::string& levelsDir, int frames) {
     camp::SimOptions opt;
     opt.levelsDir = levelsDir;
@@ -167,19 +179,16 @@ int Bench(const std::string& levelsDir, int frames) {
     opt.dataDir = (std::filesystem::temp_directory_path() / "camp-bench").string();
     std::error_code ignored;
     std::filesystem::create_directories(opt.dataDir, ignored);
-    camp::Simulation sim(opt);
+    double first = 0, second = 0;
     try {
-        sim.Start();
+        first = BenchRun(opt, frames);
+        second = BenchRun(opt, frames);
     } catch (const camp::LevelError& e) {
         std::cerr << "game: " << e.what() << "\n";
         return 1;
     }
-    sim.Run(1.0);
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) sim.engine().Frame(1.0f / 60.0f);
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::cout << "{\"bench\":\"battleSceneFrame\",\"frames\":" << frames << ",\"meanMs\":" << ms / frames
-              << "}" << std::endl;
+    std::cout << "{\"bench\":\"battleSceneFrame\",\"frames\":" << frames << ",\"meanMs\":" << second
+              << ",\"firstRunMs\":" << first << "}" << std::endl;
     return 0;
 }
 

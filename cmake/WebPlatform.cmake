@@ -43,3 +43,14 @@ target_link_options(camp_web INTERFACE
   "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
   "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
   "SHELL:--exclude-file *.tmp-*")
+
+# The navigation as the page runs it, in node (web/navigation-test.mjs runs it with the page's navigation
+# script): the same navigation library, with the file calls of this folder, on node's own file system.
+add_executable(navigation-check ${CMAKE_CURRENT_SOURCE_DIR}/web/check/NavigationCheck.cpp
+                                ${CMAKE_CURRENT_SOURCE_DIR}/web/SystemCalls.cpp)
+target_link_libraries(navigation-check PRIVATE camp_navigation)
+target_link_options(navigation-check PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sMODULARIZE=1 -sEXPORT_ES6=1
+  -sALLOW_MEMORY_GROWTH=1 -sSTACK_SIZE=2MB "-sEXPORTED_RUNTIME_METHODS=callMain" "-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
+  -sINVOKE_RUN=0)
+set_target_properties(navigation-check PROPERTIES OUTPUT_NAME navigation-check SUFFIX .mjs
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

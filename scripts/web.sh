@@ -315,7 +315,10 @@ build_game() {
   cp "$build"/bin/game.js "$build"/bin/game.wasm "$build"/bin/game.data "$out/"
   cp web/index.html web/page.js web/navigation.js "$out/"
   cp "$dist/recast-navigation.wasm.js" "$dist/recast-navigation.wasm.wasm" "$out/"
-  say "built build/web/ ($(du -sh "$out" | cut -f1)); scripts/web.sh serve shows it"
+  # Compressed copies for the server to send (brotli or gzip, as the browser takes them).
+  local sizes
+  sizes="$(node web/compress.mjs "$out")" || fail "the page's files could not be compressed"
+  say "built build/web/ (sizes in bytes: $sizes); scripts/web.sh serve shows it"
 }
 
 case "$command" in

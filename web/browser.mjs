@@ -24,13 +24,13 @@ export function newProfile() {
   return mkdtempSync(join(tmpdir(), 'camp-browser-'));
 }
 
-export async function launch(profile) {
+export async function launch(profile, extraArgs = []) {
   return puppeteer.launch({
     executablePath: process.env.CAMP_CHROMIUM || '/usr/bin/chromium',
     headless: true,
     userDataDir: profile,
     args: ['--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-      '--ignore-gpu-blocklist', '--no-first-run', '--no-default-browser-check'],
+      '--ignore-gpu-blocklist', '--no-first-run', '--no-default-browser-check', ...extraArgs],
   });
 }
 

@@ -1,8 +1,6 @@
 // Starts the game in the page: the query options become the game's command line, the navigation library
 // is made ready before the game's first scene bakes, the download shows its progress, and the page's
 // lifecycle (hidden, closed) reaches the game so it saves in time.
-import Recast from './recast-navigation.wasm.js';
-import {createNavigation} from './navigation.js';
 
 const canvas = document.getElementById('canvas');
 const loading = document.getElementById('loading');
@@ -37,7 +35,7 @@ window.Module = {
   setStatus(text) {
     // "Downloading data... (done/total)" while the level data comes in.
     const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text);
-    if (m) showStatus('Loading', Number(m[1]) / Number(m[2]));
+    if (m) showStatus('Loading', Math.min(1, Number(m[1]) / Number(m[2])));
     else if (text) showStatus(text);
   },
   onRuntimeInitialized() {
@@ -73,8 +71,16 @@ document.addEventListener('visibilitychange', () => {
 window.addEventListener('pagehide', leaving);
 
 showStatus('Loading', 0);
-const recast = await Recast();
-window.Module.campNav = createNavigation(recast);
+// Everything the game needs is asked for at once: the navigation library and the game download side by
+// side, and the game waits for the library before its main starts (pre.js).
+// Making a WebGL context can take a while on a phone: it is made now, while the downloads run, with the
+// attributes the game asks for, so the game's own request finds it made.
+canvas.getContext('webgl2', {alpha: false, antialias: false, depth: false, stencil: false,
+  premultipliedAlpha: true, preserveDrawingBuffer: false, powerPreference: 'default'});
+window.Module.campNavReady = Promise.all([import('./recast-navigation.wasm.js'), import('./navigation.js')])
+    .then(async ([recast, navigation]) => {
+      window.Module.campNav = navigation.createNavigation(await recast.default());
+    });
 const script = document.createElement('script');
 script.src = 'game.js';
 document.body.appendChild(script);

@@ -2,6 +2,15 @@
 // read in before the game starts, and every write is synced back (one sync at a time; a write during a
 // sync brings another). If it cannot be read, nothing is ever synced back over what it holds.
 Module.preRun = Module.preRun || [];
+// The navigation library (made ready by page.js, beside this download) before main.
+Module.preRun.push(() => {
+  if (!Module.campNavReady) return;
+  addRunDependency('camp-navigation');
+  Module.campNavReady.then(() => removeRunDependency('camp-navigation'), (err) => {
+    console.error('web: the navigation library did not load (' + err + ')');
+    Module.onAbort && Module.onAbort('the navigation library did not load');
+  });
+});
 Module.preRun.push(() => {
   FS.mkdir('/save');
   FS.mount(IDBFS, {}, '/save');

@@ -2,9 +2,12 @@
 // of Recast and Detour for JavaScript (web/navigation.js over npm's @recast-navigation/wasm). This file
 // defines the part of Detour's API the navigation code calls, on Detour's own headers, by handing each call
 // to that script: the mesh, its queries and the crowd live there; the crowd's agents are copied here after
-// each update and what the game changed in them goes back before the next.
+// each update and what the game changed in them goes back before the next. A tile the game bakes here
+// (Recast runs in this module) is made into Detour data by the script as well.
 #include <emscripten.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -103,13 +106,23 @@ EM_JS(int, camp_nav_crowd_reset, (int crowd, int idx), { return Module.campNav.c
 // The agents' states go both ways through one block of floats per agent (see AgentBlock).
 EM_JS(void, camp_nav_crowd_update, (int crowd, float dt, float* blocks, int count, int stride),
       { Module.campNav.crowdUpdate(crowd, dt, HEAPF32, blocks >> 2, count, stride); });
+// The corridor of agent `idx` moved toward io[0..2]; the position it reaches in io[0..2].
+EM_JS(int, camp_nav_corridor_move, (int crowd, int query, int idx, float* io), {
+    const f = io >> 2;
+    const r = Module.campNav.corridorMove(crowd, query, idx, [ HEAPF32[f], HEAPF32[f + 1], HEAPF32[f + 2] ]);
+    if (!r) return 0;
+    HEAPF32.set(r, f);
+    return 1;
+});
 EM_JS(int, camp_nav_create_tile,
       (const float* header, const unsigned short* verts, int nverts, const unsigned short* polys,
        const unsigned short* polyFlags, const unsigned char* polyAreas, int npolys, int nvp,
        const unsigned* detailMeshes, const float* detailVerts, int ndetailVerts,
        const unsigned char* detailTris, int ndetailTris, unsigned char** out),
       {
-          const bytes = Module.campNav.createTileData(
+          let bytes = null;
+          try {
+            bytes = Module.campNav.createTileData(
               HEAPF32.slice(header >> 2, (header >> 2) + 14),
               HEAPU16.slice(verts >> 1, (verts >> 1) + nverts * 3), nverts,
               HEAPU16.slice(polys >> 1, (polys >> 1) + npolys * nvp * 2),
@@ -118,6 +131,9 @@ EM_JS(int, camp_nav_create_tile,
               HEAPU32.slice(detailMeshes >> 2, (detailMeshes >> 2) + npolys * 4),
               HEAPF32.slice(detailVerts >> 2, (detailVerts >> 2) + ndetailVerts * 3), ndetailVerts,
               HEAPU8.slice(detailTris, detailTris + ndetailTris * 4), ndetailTris);
+          } catch (e) {
+            console.error('navigation: cannot bake a tile in the page (' + e.message + ')');
+          }
           if (!bytes) return 0;
           const p = _malloc(bytes.length);
           HEAPU8.set(bytes, p);
@@ -167,10 +183,24 @@ void Params(const dtCrowdAgentParams& p, float* out) {
 struct CrowdShadow {
     std::vector<AgentBlock> blocks;
     std::vector<AgentBlock> written;  // the agents as last copied in, to see what the game changed
+    // The parameters the script last had for each agent: the game sets them on every step, and they
+    // seldom change.
+    std::vector<std::array<float, kParamFloats>> params;
 };
 std::unordered_map<const dtCrowd*, CrowdShadow>& Shadows() {
     static std::unordered_map<const dtCrowd*, CrowdShadow> shadows;
     return shadows;
+}
+
+// Each crowd's agents, to tell whose agent a corridor belongs to.
+struct AgentRange {
+    const dtCrowd* crowd;
+    const dtCrowdAgent* first;
+    int count;
+};
+std::vector<AgentRange>& AgentRanges() {
+    static std::vector<AgentRange> ranges;
+    return ranges;
 }
 
 }  // namespace
@@ -379,6 +409,7 @@ dtCrowd::dtCrowd()
       m_navquery(nullptr) {}
 
 dtCrowd::~dtCrowd() {
+    std::erase_if(AgentRanges(), [this](const AgentRange& r) { return r.crowd == this; });
     std::free(m_agents);
     if (int id = IdOf(this)) camp_nav_crowd_free(id);
     Ids().erase(this);
@@ -400,9 +431,11 @@ bool dtCrowd::init(const int maxAgents, const float maxAgentRadius, dtNavMesh* n
     CrowdShadow& shadow = Shadows()[this];
     shadow.blocks.assign(static_cast<size_t>(maxAgents), AgentBlock{});
     shadow.written = shadow.blocks;
+    shadow.params.assign(static_cast<size_t>(maxAgents), {});
     int id = camp_nav_crowd_init(IdOf(nav), maxAgents, maxAgentRadius);
     if (!m_agents || id <= 0) return false;
     Ids()[this] = id;
+    AgentRanges().push_back({this, m_agents, maxAgents});
     return true;
 }
 
@@ -453,9 +486,9 @@ void FromBlock(const AgentBlock& b, dtCrowdAgent& a) {
 }  // namespace
 
 int dtCrowd::addAgent(const float* pos, const dtCrowdAgentParams* params) {
-    float p[kParamFloats];
-    Params(*params, p);
-    int idx = camp_nav_crowd_add(IdOf(this), pos, p, kParamFloats);
+    std::array<float, kParamFloats> p;
+    Params(*params, p.data());
+    int idx = camp_nav_crowd_add(IdOf(this), pos, p.data(), kParamFloats);
     if (idx < 0 || idx >= m_maxAgents) return -1;
     dtCrowdAgent& a = m_agents[idx];
     std::memset(static_cast<void*>(&a), 0, sizeof a);
@@ -465,14 +498,18 @@ int dtCrowd::addAgent(const float* pos, const dtCrowdAgentParams* params) {
     CrowdShadow& shadow = Shadows()[this];
     ToBlock(a, shadow.blocks[static_cast<size_t>(idx)]);
     shadow.written[static_cast<size_t>(idx)] = shadow.blocks[static_cast<size_t>(idx)];
+    shadow.params[static_cast<size_t>(idx)] = p;
     return idx;
 }
 
 void dtCrowd::updateAgentParameters(const int idx, const dtCrowdAgentParams* params) {
     m_agents[idx].params = *params;
-    float p[kParamFloats];
-    Params(*params, p);
-    camp_nav_crowd_params(IdOf(this), idx, p, kParamFloats);
+    std::array<float, kParamFloats> p;
+    Params(*params, p.data());
+    std::array<float, kParamFloats>& sent = Shadows()[this].params[static_cast<size_t>(idx)];
+    if (p == sent) return;
+    sent = p;
+    camp_nav_crowd_params(IdOf(this), idx, p.data(), kParamFloats);
 }
 
 void dtCrowd::removeAgent(const int idx) {
@@ -505,10 +542,22 @@ void dtCrowd::update(const float dt, dtCrowdAgentDebugInfo*) {
     }
 }
 
-// The corridor of a crowd agent: the script moves it at the next update, from the position set here.
-bool dtPathCorridor::movePosition(const float* npos, dtNavMeshQuery*, const dtQueryFilter*) {
-    dtVcopy(m_pos, npos);
-    return true;
+// The corridor of a crowd agent lives in the script, with its path: it moves there, along the mesh, and
+// its new position comes back here. (The crowd's update then finds the agent where the corridor is.)
+bool dtPathCorridor::movePosition(const float* npos, dtNavMeshQuery* navquery, const dtQueryFilter*) {
+    for (const AgentRange& r : AgentRanges()) {
+        const auto* first = reinterpret_cast<const char*>(r.first);
+        const auto* agent = reinterpret_cast<const char*>(this) -
+                            (reinterpret_cast<const char*>(&r.first->corridor) - first);
+        if (agent < first || agent >= first + sizeof(dtCrowdAgent) * static_cast<size_t>(r.count)) continue;
+        int idx = static_cast<int>((agent - first) / static_cast<std::ptrdiff_t>(sizeof(dtCrowdAgent)));
+        float io[3];
+        dtVcopy(io, npos);
+        if (!camp_nav_corridor_move(IdOf(r.crowd), IdOf(navquery), idx, io)) return false;
+        dtVcopy(m_pos, io);
+        return true;
+    }
+    return false;
 }
 
 // ---- building a tile ----
