@@ -386,6 +386,9 @@ void Autopilot::Decide() {
     }
     if (!sight::Invaded()) wasInvaded_ = false;
     if (sight::OutOfAmmo() && !PlayerController::instance->isInsideCamp) ranDry_ = true;
+    const int rounds = sight::PistolAmmo() + sight::RifleAmmo();
+    if (rounds < roundsSeen_) lastShot_ = clock_;
+    roundsSeen_ = rounds;
     pistolMagazine_ = std::max(pistolMagazine_, sight::PistolAmmo());
     if (sight::HasRifle()) rifleMagazine_ = std::max(rifleMagazine_, sight::RifleAmmo());
     if (sight::Invaded())
@@ -459,6 +462,10 @@ void Autopilot::Invasion() {
     const float nearestD =
         nearest ? glm::length(sight::Flat(nearest->transform().position()) - at) : 1e9f;
     if (nearestD < 14 || !wasInvaded_) lastThreat_ = clock_;
+    if (nearestD >= Walker::kFightFar || !wasInvaded_) clearSince_ = clock_;
+    // Backing off works while the shots go off. One that keeps pace with the survivor keeps the aim
+    // trailing behind it: seconds at close quarters without a shot, and the survivor stands to fire.
+    const bool backingOffWorks = clock_ - std::max(lastShot_, clearSince_) < kShotlessRetreat;
 
     // The HUD's count of invaders left: a stand-off that has lasted makes the survivor bold.
     const int left = LevelManager::instance ? LevelManager::instance->invadersAmount : 0;
@@ -492,7 +499,7 @@ void Autopilot::Invasion() {
     if (!armed) {
         // Dry: keep ahead of them, drifting toward the ammunition for the moment the way is clear.
         stick_.Steer(Flee(at, ammoZone ? ammoZone->at : home));
-    } else if (nearestD < Walker::kFightNear) {
+    } else if (nearestD < Walker::kFightNear && backingOffWorks) {
         stick_.Steer(Flee(at, home));
     } else if (nearestD < Walker::kFightFar) {
         stick_.Release();

@@ -155,6 +155,8 @@ private:
         vec2 at;
         int camp;  // 1, 2, 3 by position
     };
+    // Seconds of retreat at close quarters with no shot going off, before the survivor stands to fire.
+    static constexpr double kShotlessRetreat = 3;
     void Decide();
     void Invasion();
     void Explore();
@@ -197,6 +199,9 @@ private:
     double lastInvaderDown_ = 0;
     bool ranDry_ = false;  // both weapons have been empty outside a camp
     double lastThreat_ = 0;                // an invader last came within reach
+    int roundsSeen_ = -1;                  // both weapons' rounds at the last look
+    double lastShot_ = 0;                  // the rounds last went down: a shot went off
+    double clearSince_ = 0;                // no invader was within fighting distance
     double campReachedAt_ = -1;           // came back to camp with nothing left to hunt
 };
 

@@ -13,10 +13,14 @@
 
 #include "autopilot/Autopilot.h"
 #include "autopilot/RunReport.h"
+#include "camps/LevelManager.h"
 #include "core/GameManager.h"
 #include "core/Simulation.h"
 #include "platform/io/Storage.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Scene.h"
 #include "player/PlayerController.h"
+#include "zombies/ZombieController.h"
 
 namespace camp {
 namespace {
@@ -194,6 +198,49 @@ TEST_F(AutopilotRun, TheStickIsPushedToItsRingOnAnyScreen) {
         sim->Run(0.1);
         EXPECT_EQ(sim->engine().input().ReadControl("<Gamepad>/leftStick"), vec2(0, 0));
     }
+}
+
+// Two fast invaders that got into camp, close behind the survivor: backing off from them at every step
+// keeps the aim trailing behind them and no shot lands, so the invasion would never end. The survivor
+// must make its stand and shoot them.
+TEST_F(AutopilotRun, TwoInvadersAtItsHeelsAreShotNotFledForever) {
+    Begin("heels", 29);
+    sim->Run(2);
+    // Every invader as fast as the survivor's pursuers get, and harmless: the test is about the shots.
+    Scene& scene = sim->engine().scene();
+    for (ZombieController* z : scene.ListedOfType<ZombieController>()) {
+        if (!z->isInvadingZombie || !z->zombieData) continue;
+        auto fast = std::make_shared<ZombieData>(*z->zombieData);
+        fast->speed = 4;
+        fast->hitDamage = 0;
+        z->zombieData = Asset<ZombieData>{fast, "Fast"};
+    }
+    TimelineHands hands(*sim);
+    Autopilot pilot(hands, 29);
+    sim->SetFrameHook([&] { pilot.Tick(sim->clock()); });
+    LevelManager::instance->StartInvasion();
+    sim->Run(3);
+    ASSERT_TRUE(PlayerController::instance->isInvaded);
+    // All but two fall at once; those two are through their door and a few steps from the survivor.
+    PlayerController::instance->transform().SetPosition({-5.7f, 0, 0.1f});
+    const vec3 spots[] = {{-1.6f, 0, 1.3f}, {0.7f, 0, -2.6f}};
+    int kept = 0;
+    for (ZombieController* z : scene.FindObjectsOfType<ZombieController>()) {
+        if (!z->isInvadingZombie || !z->isAlive) continue;
+        if (kept < 2) {
+            z->isInsideCamp = true;
+            z->transform().SetPosition(spots[kept]);
+            ++kept;
+        } else {
+            z->GetShot(1e6f, z->transform().position());
+        }
+    }
+    ASSERT_EQ(kept, 2);
+    const double from = sim->clock();
+    while (LevelManager::instance->invadersAmount > 0 && sim->clock() < from + 60) sim->Run(1);
+    EXPECT_EQ(LevelManager::instance->invadersAmount, 0)
+        << "still " << pilot.activity() << " after " << sim->clock() - from << " s, with "
+        << PlayerController::instance->currentPistolAmmo << " rounds left";
 }
 
 // The report's balance figures, from a made-up run: a death in the second invasion, what each invasion
