@@ -84,9 +84,6 @@ void ZombieController::OnDestroy() {
 void ZombieController::Movement() {
     PlayerController* player = PlayerController::instance;
     if (!player) return;
-    vec3 survivor = player->transform().position();
-    float d = glm::distance(transform().position(), survivor);
-
     if (player->isInvaded) {
         if (!isInvadingZombie) return;  // roaming zombies stand still during an invasion
         NavMeshAgent* agent = gameObject().GetComponent<NavMeshAgent>();
@@ -98,6 +95,8 @@ void ZombieController::Movement() {
             return;
         }
         if (isInsideCamp) {
+            vec3 survivor = player->transform().position();
+            float d = glm::distance(transform().position(), survivor);
             if (agent) {
                 agent->SetEnabled(true);
                 agent->speed = speed;
@@ -125,8 +124,10 @@ void ZombieController::FollowTarget(GameObject& target) {
         if (!isChasing_) Sound::Play(sounds::kZombieGroan);  // once as the chase begins, not every frame
         isChasing_ = true;
         SetRunning(true);
-        transform().LookAt(at);
-        if (t > 1) transform().SetPosition(me + transform().forward() * (speed * Time::deltaTime()));
+        if (t > 1)
+            transform().LookAtAndStep(at, speed * Time::deltaTime());
+        else
+            transform().LookAt(at);
         if (t <= attackDistance && !isAttacking) StartAttack(target);
         return;
     }
@@ -134,8 +135,7 @@ void ZombieController::FollowTarget(GameObject& target) {
     if (isInvadingZombie) return;
     if (glm::distance(me, originalPosition) > 0.5f) {
         SetRunning(true);
-        transform().LookAt(originalPosition);
-        transform().SetPosition(me + transform().forward() * (speed * Time::deltaTime()));
+        transform().LookAtAndStep(originalPosition, speed * Time::deltaTime());
     } else {
         SetRunning(false);
     }
