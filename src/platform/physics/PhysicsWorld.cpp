@@ -564,7 +564,7 @@ struct PhysicsWorld::Impl {
             if (due.size() * 8 > colliderOrder.size()) {
                 due.clear();
                 for (size_t i = 0; i < colliderOrder.size(); ++i) {
-                    if (i + kAhead < colliderOrder.size()) __builtin_prefetch(colliderOrder[i + kAhead]);
+                    if (i + 4 * kAhead < colliderOrder.size()) __builtin_prefetch(colliderOrder[i + 4 * kAhead]);
                     if (colliderOrder[i]->due) due.push_back(colliderOrder[i]);
                 }
             } else {
@@ -580,6 +580,7 @@ struct PhysicsWorld::Impl {
                     __builtin_prefetch(ahead.collider);
                     __builtin_prefetch(ahead.object.get());
                 }
+                if (i + 2 < due.size()) __builtin_prefetch(&due[i + 2]->collider->transform());
                 ColliderEntry* e = due[i];
                 e->due = false;
                 bool wasTrigger = e->trigger;

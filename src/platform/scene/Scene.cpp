@@ -300,11 +300,12 @@ void Scene::RunHook(FrameHook hook, Fn&& fn) {
     snapshot.reserve(list.size());
     // A horde's components, objects and transforms lie all over the heap and each is touched once a pass,
     // so the walks ask for them some steps ahead: the waits for memory overlap instead of queueing.
-    constexpr size_t kAhead = 8;
+    // The sorting walk does little with each, so it asks further ahead than the walk that runs them.
+    constexpr size_t kAhead = 8, kSortAhead = 32;
     const size_t listed = list.size();
     size_t kept = 0;
     for (size_t i = 0; i < listed; ++i) {
-        if (i + kAhead < listed) __builtin_prefetch(list[i + kAhead]);
+        if (i + kSortAhead < listed) __builtin_prefetch(list[i + kSortAhead]);
         Component* c = list[i];
         if (c->type_->lacksHooks & bit) continue;
         list[kept++] = c;
