@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "camps/LevelManager.h"
 #include "core/SaveManager.h"
@@ -313,7 +314,14 @@ GameObject* ZombieController::FindNearestTarget(const Scene& scene, vec3 from, f
                                                 float radius) {
     GameObject* result = nullptr;
     float best = maxSquared;
-    for (GameObject* o : scene.FindGameObjectsWithTag("Target")) {
+    // The tag's own list, without a copy; a horde's objects lie all over the heap, so each is asked for
+    // some steps before it is read.
+    const std::vector<GameObject*>& targets = scene.TaggedObjects("Target");
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        if (i + kAhead < targets.size()) __builtin_prefetch(&targets[i + kAhead]->transform);
+        GameObject* o = targets[i];
+        if (o->isDestroyed() || !o->activeInHierarchy()) continue;
         vec3 delta = o->transform.position() - from;
         float s = glm::dot(delta, delta);
         if (s < best && std::sqrt(s) < radius) {
