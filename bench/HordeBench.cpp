@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/GameComponents.h"
+#include "core/SaveData.h"
 #include "core/Simulation.h"
 #include "platform/io/Storage.h"
 #include "platform/navigation/Navigation.h"
@@ -48,7 +49,7 @@ std::string HordeLevels(int zombies, bool chase = false) {
     fs::copy(CAMP_LEVELS_DIR, dir, fs::copy_options::recursive);
 
     Json save = camp::LevelFiles::ReadJsonFile((dir / "data" / "NewGameSave.json").string());
-    save["playerUpgradesData"]["totalHealth"] = 1000000000;
+    save["playerUpgradesData"]["totalHealth"] = static_cast<int>(camp::saverange::kMostHealth);
     camp::storage::WriteAtomic((dir / "data" / "NewGameSave.json").string(), save.dump(2));
     if (chase)
         for (const auto& e : fs::directory_iterator(dir / "data")) {

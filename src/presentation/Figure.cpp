@@ -1,7 +1,9 @@
 #include "presentation/Figure.h"
 
+#include <array>
 #include <cmath>
 #include <string_view>
+#include <tuple>
 
 #include "platform/scene/Camera.h"
 #include "platform/scene/GameObject.h"
@@ -282,14 +284,19 @@ bool Figure::StandingStill() const {
 void Figure::Apply() {
     posed_ = true;
     posedStill_ = StandingStill();
+    // A horde's joints lie all over the heap: asked for before the pose is worked out, they are at hand
+    // by the time it is set.
+    std::array<GameObject*, std::tuple_size_v<decltype(joints_)>> joint{};
+    for (size_t j = 0; j < joint.size(); ++j)
+        if ((joint[j] = joints_[j].Get())) __builtin_prefetch(&joint[j]->transform);
     FigureState s = state_;
     if (animator_) s.gaitPhase += offsetSaid_ * kTwoPi;
     pose_ = ComputeFigurePose(build(), s);
     if (aimWeight_ > 1e-3f) ReachForWeapon();
-    auto set = [this](int j, quat q) {
-        if (GameObject* o = joints_[static_cast<size_t>(j)].Get()) o->transform.SetLocalRotation(q);
+    auto set = [&joint](int j, quat q) {
+        if (GameObject* o = joint[static_cast<size_t>(j)]) o->transform.SetLocalRotation(q);
     };
-    if (GameObject* rig = joints_[kRig].Get()) {
+    if (GameObject* rig = joint[kRig]) {
         rig->transform.SetLocalPosition(pose_.rootOffset);
         rig->transform.SetLocalRotation(pose_.rootRotation);
     }

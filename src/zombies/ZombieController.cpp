@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "camps/LevelManager.h"
 #include "core/SaveManager.h"
@@ -84,9 +85,6 @@ void ZombieController::OnDestroy() {
 void ZombieController::Movement() {
     PlayerController* player = PlayerController::instance;
     if (!player) return;
-    vec3 survivor = player->transform().position();
-    float d = glm::distance(transform().position(), survivor);
-
     if (player->isInvaded) {
         if (!isInvadingZombie) return;  // roaming zombies stand still during an invasion
         NavMeshAgent* agent = gameObject().GetComponent<NavMeshAgent>();
@@ -98,6 +96,8 @@ void ZombieController::Movement() {
             return;
         }
         if (isInsideCamp) {
+            vec3 survivor = player->transform().position();
+            float d = glm::distance(transform().position(), survivor);
             if (agent) {
                 agent->SetEnabled(true);
                 agent->speed = speed;
@@ -125,8 +125,10 @@ void ZombieController::FollowTarget(GameObject& target) {
         if (!isChasing_) Sound::Play(sounds::kZombieGroan);  // once as the chase begins, not every frame
         isChasing_ = true;
         SetRunning(true);
-        transform().LookAt(at);
-        if (t > 1) transform().SetPosition(me + transform().forward() * (speed * Time::deltaTime()));
+        if (t > 1)
+            transform().LookAtAndStep(at, speed * Time::deltaTime());
+        else
+            transform().LookAt(at);
         if (t <= attackDistance && !isAttacking) StartAttack(target);
         return;
     }
@@ -134,8 +136,7 @@ void ZombieController::FollowTarget(GameObject& target) {
     if (isInvadingZombie) return;
     if (glm::distance(me, originalPosition) > 0.5f) {
         SetRunning(true);
-        transform().LookAt(originalPosition);
-        transform().SetPosition(me + transform().forward() * (speed * Time::deltaTime()));
+        transform().LookAtAndStep(originalPosition, speed * Time::deltaTime());
     } else {
         SetRunning(false);
     }
@@ -313,7 +314,14 @@ GameObject* ZombieController::FindNearestTarget(const Scene& scene, vec3 from, f
                                                 float radius) {
     GameObject* result = nullptr;
     float best = maxSquared;
-    for (GameObject* o : scene.FindGameObjectsWithTag("Target")) {
+    // The tag's own list, without a copy; a horde's objects lie all over the heap, so each is asked for
+    // some steps before it is read.
+    const std::vector<GameObject*>& targets = scene.TaggedObjects("Target");
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        if (i + kAhead < targets.size()) __builtin_prefetch(&targets[i + kAhead]->transform);
+        GameObject* o = targets[i];
+        if (o->isDestroyed() || !o->activeInHierarchy()) continue;
         vec3 delta = o->transform.position() - from;
         float s = glm::dot(delta, delta);
         if (s < best && std::sqrt(s) < radius) {

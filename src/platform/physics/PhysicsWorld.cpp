@@ -85,6 +85,7 @@ struct ColliderEntry {
     vec3 scale{1, 1, 1};
     int layer = 0;
     std::uint64_t poseKey = 0;
+    std::uint64_t parentingSeen = 0;  // Transform::parentingVersion() when its body was last looked for
     Pose local;  // body parts: pose in the body's frame
     std::unique_ptr<btCollisionShape> btShape;
     std::unique_ptr<btCollisionObject>
@@ -384,7 +385,9 @@ struct PhysicsWorld::Impl {
             Detach(e);
             e.trigger = c.isTrigger;
         }
-        if (moved || reassign || e.dirty) {
+        // The body it belongs to changes only with the set of bodies or with a new parent somewhere above.
+        if (reassign || e.dirty || (moved && e.parentingSeen != Transform::parentingVersion())) {
+            e.parentingSeen = Transform::parentingVersion();
             BodyEntry* owner = FindBody(t);
             if (owner != e.body) {
                 Detach(e);
@@ -522,6 +525,9 @@ struct PhysicsWorld::Impl {
         }
     }
 
+    // How many entries ahead a walk over the colliders asks for the next ones' memory.
+    static constexpr size_t kAhead = 8;
+
     // Every collider is looked at when the layer matrix or the set of bodies changed; otherwise only
     // those enlisted since the last sync and those whose transform moved or whose object changed layer
     // (the scene lists them), in enlistment order as a full sync would take them.
@@ -557,14 +563,25 @@ struct PhysicsWorld::Impl {
             // In enlistment order: a horde on the move is nearly everything, cheaper walked than sorted.
             if (due.size() * 8 > colliderOrder.size()) {
                 due.clear();
-                for (ColliderEntry* e : colliderOrder)
-                    if (e->due) due.push_back(e);
+                for (size_t i = 0; i < colliderOrder.size(); ++i) {
+                    if (i + 4 * kAhead < colliderOrder.size()) __builtin_prefetch(colliderOrder[i + 4 * kAhead]);
+                    if (colliderOrder[i]->due) due.push_back(colliderOrder[i]);
+                }
             } else {
                 std::sort(due.begin(), due.end(),
                           [](const ColliderEntry* a, const ColliderEntry* b) { return a->seq < b->seq; });
             }
             bool triggersChanged = false;
-            for (ColliderEntry* e : due) {
+            for (size_t i = 0; i < due.size(); ++i) {
+                // What a sync reads of a collider lies in three places on the heap: asked for ahead.
+                if (i + kAhead < due.size()) __builtin_prefetch(due[i + kAhead]);
+                if (i + kAhead / 2 < due.size()) {
+                    const ColliderEntry& ahead = *due[i + kAhead / 2];
+                    __builtin_prefetch(ahead.collider);
+                    __builtin_prefetch(ahead.object.get());
+                }
+                if (i + 2 < due.size()) __builtin_prefetch(&due[i + 2]->collider->transform());
+                ColliderEntry* e = due[i];
                 e->due = false;
                 bool wasTrigger = e->trigger;
                 SyncCollider(*e, false);

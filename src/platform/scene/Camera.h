@@ -37,6 +37,19 @@ public:
             "viewportRect", &Camera::viewportRect)("depth", &Camera::depth)("cullingMask",
                                                                             &Camera::cullingMask);
     }
+
+private:
+    struct Projection {
+        bool valid = false;
+        std::uint32_t poseVersion = 0;
+        float fieldOfView = 0;
+        vec4 viewportRect{0, 0, 0, 0};
+        int width = 0, height = 0;
+        quat toLocal{1, 0, 0, 0};
+        vec3 position{0, 0, 0};
+        float tanHalf = 0, aspect = 1;
+    };
+    mutable Projection projection_;
 };
 
 }  // namespace camp

@@ -7,7 +7,7 @@
 
 namespace camp {
 
-GameObject::GameObject(Scene& scene, std::string objectName) : name(std::move(objectName)), scene_(&scene) {
+GameObject::GameObject(Scene& scene, std::string objectName) : scene_(&scene), name(std::move(objectName)) {
     handle_ = HandleTable::Acquire(this);
 }
 

@@ -16,14 +16,24 @@ namespace camp {
 class Scene;
 
 class GameObject {
+    // What a frame over a horde reads of each object (its scene, whether it is active, its transform's
+    // marks) sits together at the front, the name behind.
+    Scene* scene_;
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool destroyed_ = false;
+    bool persistent_ = false;
+    bool pending_ = false;  // made by a loader or a copy, not yet awake
+    bool dying_ = false;    // deleted in the current round of the end-of-frame flush
+
 public:
     GameObject(Scene& scene, std::string name);
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
     ~GameObject();
 
-    std::string name;
     Transform transform{*this};
+    std::string name;
 
     // The scene lists objects by tag, so a new tag goes through SetTag.
     const std::string& tag() const { return tag_; }
@@ -101,16 +111,9 @@ private:
     void OnParentChanged(bool wasActive);
     int RootIndex() const;
 
-    Scene* scene_;
     std::string tag_ = "Untagged";
     std::uint64_t order_ = 0;  // creation order in its scene: the order every listing keeps
     Handle handle_{};
-    int layer_ = 0;
-    bool activeSelf_ = true;
-    bool destroyed_ = false;
-    bool persistent_ = false;
-    bool pending_ = false;  // made by a loader or a copy, not yet awake
-    bool dying_ = false;    // deleted in the current round of the end-of-frame flush
     std::vector<std::unique_ptr<Component>> components_;
 };
 

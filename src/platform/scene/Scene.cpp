@@ -8,9 +8,12 @@
 
 namespace camp {
 
-Scene::Scene(std::string name) : name_(std::move(name)) {}
+Scene::Scene(std::string name) : name_(std::move(name)) {
+    ++listingVersion_;
+}
 
 Scene::~Scene() {
+    ++listingVersion_;
     // Tear down without calling hooks: the process or the test is ending.
     if (&CurrentRoutineClock() == &clock_) SetCurrentRoutineClock(nullptr);
     routines_.clear();
@@ -80,6 +83,7 @@ void EraseDying(std::vector<T*>& list, const T* first, Dies dies) {
 }  // namespace
 
 void Scene::ListObject(GameObject& o) {
+    ++listingVersion_;
     o.order_ = nextOrder_++;
     if (o.tag_ != "Untagged") InsertInOrder(tagged_[o.tag_], &o);
 }
@@ -90,6 +94,7 @@ void Scene::List(Component& c) {
 }
 
 void Scene::ListComponent(Component& c) {
+    ++listingVersion_;
     InsertInOrder(ofType_[c.type_], &c);
     if (library_) return;  // never run: no pass visits it
     for (int h = 0; h < kFrameHooks; ++h)
@@ -97,12 +102,14 @@ void Scene::ListComponent(Component& c) {
 }
 
 void Scene::OnTagChanged(GameObject& o, const std::string& oldTag) {
+    ++listingVersion_;
     if (oldTag != "Untagged")
         if (auto it = tagged_.find(oldTag); it != tagged_.end()) std::erase(it->second, &o);
     if (o.tag_ != "Untagged") InsertInOrder(tagged_[o.tag_], &o);
 }
 
 void Scene::Unlist(const std::vector<GameObject*>& objects, const std::vector<Component*>& components) {
+    ++listingVersion_;
     // Both in listing order, as the lists are.
     std::set<std::string_view> tags;
     for (GameObject* o : objects)
@@ -236,6 +243,7 @@ void Scene::Awaken(const std::vector<GameObject*>& made) {
 }
 
 void Scene::Enable(Component& c) {
+    ++listingVersion_;
     c.running_ = true;
     c.OnEnable();
     if (!c.started_ && !c.startQueued_) {
@@ -245,11 +253,13 @@ void Scene::Enable(Component& c) {
 }
 
 void Scene::Disable(Component& c) {
+    ++listingVersion_;
     c.running_ = false;
     c.OnDisable();
 }
 
 void Scene::OnActiveChanged(GameObject& object, bool wasActive) {
+    ++listingVersion_;
     if (library_ || object.pending_) return;
     bool now = object.activeInHierarchy();
     if (now == wasActive) return;
@@ -288,15 +298,28 @@ void Scene::RunHook(FrameHook hook, Fn&& fn) {
     const unsigned bit = 1u << static_cast<unsigned>(hook);
     std::vector<Component*> snapshot;  // hooks may add components; this pass runs what was there
     snapshot.reserve(list.size());
+    // A horde's components, objects and transforms lie all over the heap and each is touched once a pass,
+    // so the walks ask for them some steps ahead: the waits for memory overlap instead of queueing.
+    // The sorting walk does little with each, so it asks further ahead than the walk that runs them.
+    constexpr size_t kAhead = 8, kSortAhead = 32;
+    const size_t listed = list.size();
     size_t kept = 0;
-    for (Component* c : list) {
+    for (size_t i = 0; i < listed; ++i) {
+        if (i + kSortAhead < listed) __builtin_prefetch(list[i + kSortAhead]);
+        Component* c = list[i];
         if (c->type_->lacksHooks & bit) continue;
         list[kept++] = c;
         if (c->running_ && c->started_) snapshot.push_back(c);
     }
     list.resize(kept);
-    for (Component* c : snapshot)
+    const size_t n = snapshot.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(snapshot[i + kAhead]);
+        // The component kAhead / 2 steps on was asked for earlier, so its object is known by now.
+        if (i + kAhead / 2 < n) __builtin_prefetch(&snapshot[i + kAhead / 2]->owner_->transform);
+        Component* c = snapshot[i];
         if (c->running_ && !c->destroyed_) fn(*c);
+    }
 }
 
 void Scene::RunStarts() {
@@ -479,6 +502,7 @@ GameObject* Scene::InstantiateAt(const GameObject& source, Transform* parent, co
 // ---- Destruction ----
 
 void Scene::Destroy(GameObject* object, float delay) {
+    ++listingVersion_;
     if (!object || object->destroyed_) return;
     if (delay > 0) {
         delayedDestroys_.push_back({object->handle(), clock_.gameTime + delay});
@@ -492,6 +516,7 @@ void Scene::Destroy(GameObject* object, float delay) {
 }
 
 void Scene::Destroy(Component* component) {
+    ++listingVersion_;
     if (!component || component->destroyed_) return;
     component->destroyed_ = true;
     doomed_.push_back(component->owner_);
@@ -526,7 +551,10 @@ void Scene::FlushDestroyed(double gameTime) {
                 dyingObjects.push_back(o);
             }
             for (auto& c : o->components_) {
-                if (o->destroyed_) c->destroyed_ = true;  // added after the object was destroyed
+                if (o->destroyed_) {
+                    c->destroyed_ = true;  // added after the object was destroyed
+                    ++listingVersion_;
+                }
                 if (c->destroyed_) {
                     c->dying_ = true;
                     dying.push_back(c.get());

@@ -59,6 +59,10 @@ public:
     // The objects that carry `tag` in creation order, inactive and destroyed ones included: for loops that
     // check what they need themselves and want no copy.
     const std::vector<GameObject*>& TaggedObjects(std::string_view tag) const;
+    // Moves whenever any scene lists or unlists an object or component, destroys one, re-tags an object,
+    // or switches an object or component on or off: an answer worked out from those (the main camera)
+    // holds while it stands still.
+    static std::uint64_t listingVersion() { return listingVersion_; }
     GameObject* Find(std::string_view name) const;  // first active object with this name
     // Components of type T (or derived from it) on objects active in the hierarchy, in creation order
     // (object, then its components). Answered from lists kept per kind of component.
@@ -147,6 +151,7 @@ public:
     std::function<void(Component&)> onComponentDestroyed;
 
 private:
+    static inline std::uint64_t listingVersion_ = 1;
     template <class T>
     static bool IsA(const Component& c) {
         return dynamic_cast<const T*>(&c) != nullptr;

@@ -37,7 +37,9 @@ void Transform::Changed() {
     inverseValid_ = false;
     ++worldVersion_;
     if (drawn_) owner_.scene().meshes().Moved(*this);
+    if (childrenStale_) return;
     for (Transform* c : children_) c->Changed();
+    childrenStale_ = true;
 }
 
 void Transform::Refresh() const {
@@ -51,6 +53,7 @@ void Transform::Refresh() const {
     local[3] = vec4(localPosition_, 1);
     if (parent_) {
         parent_->Refresh();
+        parent_->childrenStale_ = false;
         world_ = parent_->world_ * local;
         worldRotation_ = parent_->worldRotation_ * localRotation_;
         worldScale_ = parent_->worldScale_ * localScale_;
@@ -67,6 +70,7 @@ void Transform::RefreshRotation() const {
     if (worldValid_ || rotationValid_) return;
     if (parent_) {
         parent_->RefreshRotation();
+        parent_->childrenStale_ = false;
         worldRotation_ = parent_->worldRotation_ * localRotation_;
         worldScale_ = parent_->worldScale_ * localScale_;
     } else {
@@ -133,6 +137,22 @@ void Transform::LookAt(vec3 worldTarget, vec3 worldUp) {
     SetRotation(math::LookRotation(d, worldUp));
 }
 
+void Transform::LookAtAndStep(vec3 worldTarget, float distance) {
+    const vec3 here = position();
+    const vec3 d = worldTarget - here;
+    if (glm::dot(d, d) >= 1e-12f) {
+        const quat q = math::LookRotation(d, math::Up);
+        localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+        ++poseVersion_;
+        rotationValid_ = worldValid_ = false;  // Changed below marks the rest
+    }
+    const vec3 p = here + rotation() * math::Forward * distance;
+    localPosition_ = parent_ ? vec3(parent_->worldToLocalMatrix() * vec4(p, 1)) : p;
+    ++poseVersion_;
+    // rotation() just made the world rotation valid again, so the marking below goes all the way down.
+    Changed();
+}
+
 vec3 Transform::TransformPoint(vec3 local) const {
     return vec3(localToWorldMatrix() * vec4(local, 1));
 }
@@ -149,6 +169,7 @@ vec3 Transform::InverseTransformDirection(vec3 world) const {
 void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
     if (newParent == parent_) return;
     if (newParent && newParent->IsChildOf(*this)) return;  // would make a loop
+    ++parentingVersion_;
     bool wasActive = owner_.activeInHierarchy();
     vec3 worldPos = position();
     quat worldRot = rotation();
@@ -159,7 +180,10 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
     }
     parent_ = newParent;
     Changed();
-    if (parent_) parent_->children_.push_back(this);
+    if (parent_) {
+        parent_->children_.push_back(this);
+        parent_->childrenStale_ = false;
+    }
     if (keepWorldPose) {
         SetPosition(worldPos);
         SetRotation(worldRot);

@@ -48,6 +48,9 @@ public:
     // Turns so that forward points along `direction` (world up kept up); a zero direction changes nothing.
     void SetForward(vec3 direction);
     void LookAt(vec3 worldTarget, vec3 worldUp = math::Up);
+    // LookAt(worldTarget), then a step of `distance` along the new forward: the same pose as the two
+    // calls one after the other, marked changed once (a walker does this every frame).
+    void LookAtAndStep(vec3 worldTarget, float distance);
 
     vec3 TransformPoint(vec3 local) const;
     vec3 InverseTransformPoint(vec3 world) const;
@@ -56,6 +59,9 @@ public:
 
     // Hierarchy. The first child is drawn beneath its siblings.
     Transform* parent() const { return parent_; }
+    // Moves whenever any transform anywhere changes its parent: what was found by walking up from a
+    // transform (the body a collider belongs to) holds while it stands still.
+    static std::uint64_t parentingVersion() { return parentingVersion_; }
     // keepWorldPose: the object stays where it is in the world; otherwise its local pose is kept.
     void SetParent(Transform* newParent, bool keepWorldPose = true);
     int childCount() const { return static_cast<int>(children_.size()); }
@@ -83,13 +89,29 @@ public:
     bool watched() const { return watched_ != 0; }
 
 private:
+    // What a move touches on each transform below the one moved (the marks and the children) sits
+    // together at the front, so marking a horde's figures stale costs one cache line a transform.
     GameObject& owner_;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    mutable bool worldValid_ = false;
+    mutable bool rotationValid_ = false;  // worldRotation_ and worldScale_ hold (always so while worldValid_)
+    // The inverse of world_, worked out on the first ask after a change: every child placed in world
+    // space (a horde under its area) shares the one inverse.
+    mutable bool inverseValid_ = false;
+    // Every child is stale (marked since its last read), so marking this one need not visit them: a
+    // horde's far zombies move every frame, and nothing reads their markers' and models' poses between.
+    mutable bool childrenStale_ = false;
+    // Mesh renderers of this object in the scene's mesh index, which hears of each change that makes the
+    // world pose stale.
+    std::uint16_t drawn_ = 0;
+    std::uint16_t watched_ = 0;
+    mutable std::uint32_t worldVersion_ = 1;
+    std::uint32_t touchedAt_ = 0;  // its place in the scene's list of touched transforms, plus one
+    unsigned poseVersion_ = 0;
     vec3 localPosition_{0, 0, 0};
     quat localRotation_{1, 0, 0, 0};
     vec3 localScale_{1, 1, 1};
-    Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
-    unsigned poseVersion_ = 0;
 
     // The world pose, kept from the last read until this transform or one above it changes. A stale
     // transform has only stale transforms below it, so marking stops where the marks already are.
@@ -99,18 +121,8 @@ private:
     mutable glm::mat4 world_{1};
     mutable quat worldRotation_{1, 0, 0, 0};
     mutable vec3 worldScale_{1, 1, 1};
-    mutable bool worldValid_ = false;
-    mutable bool rotationValid_ = false;  // worldRotation_ and worldScale_ hold (always so while worldValid_)
-    // The inverse of world_, worked out on the first ask after a change: every child placed in world
-    // space (a horde under its area) shares the one inverse.
-    mutable bool inverseValid_ = false;
     mutable glm::mat4 worldInverse_{1};
-    mutable std::uint32_t worldVersion_ = 1;
-    // Mesh renderers of this object in the scene's mesh index, which hears of each change that makes the
-    // world pose stale.
-    std::uint16_t drawn_ = 0;
-    std::uint16_t watched_ = 0;
-    std::uint32_t touchedAt_ = 0;  // its place in the scene's list of touched transforms, plus one
+    static inline std::uint64_t parentingVersion_ = 1;
     friend class MeshIndex;
     friend class Scene;
 };

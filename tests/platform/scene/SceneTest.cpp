@@ -1,8 +1,10 @@
 // Scene objects: the lifecycle order inside a frame, activation, find by tag, component lookup and
 // transforms.
+#include "platform/scene/Camera.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Fields.h"
 #include "platform/scene/Scene.h"
+#include "platform/scene/Screen.h"
 
 #include <gtest/gtest.h>
 
@@ -450,6 +452,141 @@ TEST_F(SceneTest, WorldPoseFollowsEveryChangeAboveAfterItWasRead) {
     std::uint32_t settled = leaf->transform.worldVersion();
     mid->transform.SetLocalPosition({9, 9, 9});
     EXPECT_EQ(leaf->transform.worldVersion(), settled);
+}
+
+// Marks stop where a whole row of children is stale already, so a read anywhere must still see every
+// change made above it, whatever else was read or left unread in between.
+TEST_F(SceneTest, WorldPoseFollowsChangesAboveWhicheverTransformsWereReadBetween) {
+    GameObject* top = scene().CreateObject("top");
+    GameObject* mid = scene().CreateObject("mid", &top->transform);
+    GameObject* leaf = scene().CreateObject("leaf", &mid->transform);
+    GameObject* twig = scene().CreateObject("twig", &mid->transform);
+    GameObject* bud = scene().CreateObject("bud", &twig->transform);
+    GameObject* other = scene().CreateObject("other");
+    std::vector<GameObject*> all{top, mid, leaf, twig, bud};
+    for (size_t i = 0; i < all.size(); ++i) all[i]->transform.SetLocalPosition({1, float(i), 0});
+    auto reference = [](const Transform& t) {
+        glm::mat4 m(1);
+        for (const Transform* p = &t; p; p = p->parent())
+            m = glm::translate(glm::mat4(1), p->localPosition()) * glm::mat4_cast(p->localRotation()) *
+                glm::scale(glm::mat4(1), p->localScale()) * m;
+        return vec3(m[3]);
+    };
+    std::uint32_t state = 7;
+    auto next = [&state](std::uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 16) % n;
+    };
+    for (int step = 0; step < 400; ++step) {
+        Transform& moved = all[next(4)]->transform;  // bud never has children to reach
+        switch (next(4)) {
+            case 0: moved.SetLocalPosition({float(next(9)), 1, float(next(9))}); break;
+            case 1: moved.SetLocalEulerAngles({0, float(next(360)), float(next(40))}); break;
+            case 2: moved.SetLocalScale(vec3(1 + float(next(3)))); break;
+            default:
+                // Between two parents, so the row of children of each changes too.
+                if (&moved != &top->transform && &moved != &mid->transform)
+                    moved.SetParent(moved.parent() == &mid->transform ? &other->transform : &mid->transform,
+                                    next(2) == 0);
+        }
+        // Reads of one or two transforms, chosen at random; the rest stay unread.
+        for (int reads = 1 + int(next(2)); reads > 0; --reads) {
+            Transform& read = all[next(5)]->transform;
+            ExpectNear(read.position(), reference(read), read.gameObject().name.c_str());
+            if (next(2)) ExpectNear(read.TransformPoint(vec3(0)), reference(read), read.gameObject().name.c_str());
+        }
+    }
+}
+
+// The walker's step in one call: the pose the two calls leave, to the bit, under a turned and scaled
+// parent, and a move that physics hears of.
+TEST_F(SceneTest, LookAtAndStepLeavesThePoseOfLookAtThenAStepForward) {
+    GameObject* area = scene().CreateObject("area");
+    area->transform.SetPosition({3, 0, -2});
+    area->transform.SetEulerAngles({0, 37, 0});
+    area->transform.SetLocalScale({1, 2, 1});
+    GameObject* a = scene().CreateObject("a", &area->transform);
+    GameObject* b = scene().CreateObject("b", &area->transform);
+    GameObject* child = scene().CreateObject("child", &a->transform);
+    child->transform.SetLocalPosition({0, 1, 0.5f});
+    for (GameObject* o : {a, b}) o->transform.SetPosition({1, 0, 1});
+    const vec3 targets[] = {{9, 0, 4}, {-3, 0.5f, 2}, {1, 0, 1}, {1, 5, 1}, {0, 0, -8}};
+    for (vec3 target : targets) {
+        (void)child->transform.position();  // read, so the step must reach it
+        a->transform.LookAtAndStep(target, 0.05f);
+        vec3 here = b->transform.position();
+        b->transform.LookAt(target);
+        b->transform.SetPosition(here + b->transform.forward() * 0.05f);
+        EXPECT_EQ(a->transform.localPosition(), b->transform.localPosition());
+        EXPECT_EQ(a->transform.localRotation(), b->transform.localRotation());
+        EXPECT_EQ(a->transform.position(), b->transform.position());
+        EXPECT_EQ(a->transform.rotation(), b->transform.rotation());
+        ExpectNear(child->transform.position(), a->transform.TransformPoint({0, 1, 0.5f}), "child follows");
+    }
+    a->transform.Watch(true);
+    (void)scene().TakeTouched();
+    a->transform.LookAtAndStep({5, 0, 5}, 0.1f);
+    EXPECT_EQ(scene().TakeTouched(), std::vector<Transform*>{&a->transform});
+    a->transform.Watch(false);
+}
+
+// The main camera is kept between asks, so every way of changing which one it is must show at once.
+TEST_F(SceneTest, TheMainCameraIsTheFirstActiveTaggedOneAfterAnyChange) {
+    EXPECT_EQ(Camera::main(), nullptr);
+    GameObject* rig = scene().CreateObject("rig");
+    GameObject* one = scene().CreateObject("one", &rig->transform);
+    GameObject* two = scene().CreateObject("two");
+    auto* first = one->AddComponent<Camera>();
+    EXPECT_EQ(Camera::main(), nullptr) << "not tagged yet";
+    one->SetTag("MainCamera");
+    EXPECT_EQ(Camera::main(), first);
+    auto* second = two->AddComponent<Camera>();
+    two->SetTag("MainCamera");
+    EXPECT_EQ(Camera::main(), first) << "the first made comes first";
+    struct Change {
+        const char* what;
+        std::function<void()> away, back;
+    };
+    const Change changes[] = {
+        {"object off", [&] { one->SetActive(false); }, [&] { one->SetActive(true); }},
+        {"parent off", [&] { rig->SetActive(false); }, [&] { rig->SetActive(true); }},
+        {"camera disabled", [&] { first->SetEnabled(false); }, [&] { first->SetEnabled(true); }},
+        {"tag taken", [&] { one->SetTag("Untagged"); }, [&] { one->SetTag("MainCamera"); }},
+    };
+    for (const Change& c : changes) {
+        c.away();
+        EXPECT_EQ(Camera::main(), second) << c.what;
+        c.back();
+        EXPECT_EQ(Camera::main(), first) << c.what << ", undone";
+    }
+    one->transform.SetParent(nullptr);
+    rig->SetActive(false);
+    EXPECT_EQ(Camera::main(), first) << "out of the rig, the rig no longer matters";
+    scene().Destroy(one);
+    EXPECT_EQ(Camera::main(), second) << "destroyed, before the frame ends";
+    scene().Destroy(second);
+    EXPECT_EQ(Camera::main(), nullptr);
+}
+
+// The projection is kept between points, so a camera moved, turned or zoomed projects afresh.
+TEST_F(SceneTest, WorldToScreenPointFollowsTheCameraAsItMovesAndZooms) {
+    GameObject* eye = scene().CreateObject("eye");
+    auto* cam = eye->AddComponent<Camera>();
+    const float cx = Screen::width() * 0.5f, cy = Screen::height() * 0.5f;
+    auto centred = [&](vec3 p, const char* what) {
+        vec3 s = cam->WorldToScreenPoint(p);
+        EXPECT_NEAR(s.x, cx, 1e-3f) << what;
+        EXPECT_NEAR(s.y, cy, 1e-3f) << what;
+    };
+    centred({0, 0, 10}, "ahead");
+    eye->transform.SetPosition({5, 0, 0});
+    centred({5, 0, 10}, "moved");
+    EXPECT_LT(cam->WorldToScreenPoint({0, 0, 10}).x, cx - 1) << "what was ahead is off to the left";
+    eye->transform.SetEulerAngles({0, 90, 0});
+    centred({15, 0, 0}, "turned");
+    float high = cam->WorldToScreenPoint({15, 1, 0}).y;
+    cam->fieldOfView = 30;
+    EXPECT_GT(cam->WorldToScreenPoint({15, 1, 0}).y, high + 1) << "zoomed in, a point above rises";
 }
 
 TEST_F(SceneTest, AxesFollowTheWorldRotation) {
