@@ -255,14 +255,15 @@ bool SaveManager::StartNewGame() {
         Trace::Event("newGameRefused", {{"reason", "not saving"}});
         return false;
     }
-    // What was asked for is on disk first, so the copy holds all the progress there is.
-    writer_.Finish();
-    ReportWrites();
+    // The newest progress goes to disk first (coins earned since the last save too), so the copy holds all
+    // there is, in the file's own bytes.
+    Save();
+    Flush();
     const std::string path = SavePath();
     storage::FileRead file = storage::ReadFile(path);
-    std::string bytes = file.status == storage::FileRead::Status::Read ? file.bytes : std::string();
+    std::string bytes = file.bytes;
     if (file.status != storage::FileRead::Status::Read || writeFailing_) {
-        // The newest progress never reached the file: the record in memory is what the copy must hold.
+        // That write failed: the record in memory is what the copy must hold.
         SavePlayerStats();
         bytes = savefile::Write(activeSave);
     }

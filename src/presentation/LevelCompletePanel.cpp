@@ -10,6 +10,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Time.h"
 #include "presentation/EolController.h"
+#include "presentation/MainCanvas.h"
 
 namespace camp {
 
@@ -39,11 +40,20 @@ void LevelCompletePanel::OnFrame() {
     const GameManager* gm = GameManager::instance;
     const bool lost = gm && gm->HasLost();
     if (!lost) played_ += Time::deltaTime();
+    // An invasion or the upgrade sheet wants the middle of the screen: the panel steps aside for good,
+    // as if the player had chosen to keep playing.
+    const MainCanvas* canvas = MainCanvas::instance;
+    const bool busy = (gm && gm->playingState == PlayingState::Invaded) ||
+                      (canvas && canvas->upgradesPanel && canvas->upgradesPanel->activeInHierarchy());
+    if (isShown() && busy) {
+        panel->SetActive(false);
+        Trace::Event("levelCompleteClosed");
+    }
     if (shownOnce_) return;
     const EolController* end = EolController::instance;
     if (!end || !end->isTriggered) return;
     if (endedAt_ < 0) endedAt_ = played_;
-    if (played_ - endedAt_ >= showDelay && !lost) Show();
+    if (played_ - endedAt_ >= showDelay && !lost && !busy) Show();
 }
 
 void LevelCompletePanel::Show() {
