@@ -65,9 +65,7 @@ void HudWarnings::Show(Warned& w, Text* text, bool warn) {
         w.scale = text->transform().localScale();
         w.on = true;
     }
-    // A beat that rises quickly and settles, rather than a smooth wobble, reads as an alarm.
-    float beat = std::fmod(time_ * pulsesPerSecond, 1.0f);
-    float swell = std::exp(-6 * beat);
+    const float swell = Swell();
     text->color = glm::mix(warningColor, vec4(1, 1, 1, warningColor.w), 0.35f * swell);
     text->transform().SetLocalScale(w.scale * (1 + pulseScale * swell));
 }
@@ -81,9 +79,18 @@ void HudWarnings::Restore(Warned& w) {
     }
 }
 
+float HudWarnings::Swell() const {
+    // A beat that rises quickly and settles, rather than a smooth wobble, reads as an alarm.
+    return std::exp(-6 * std::fmod(time_ * pulsesPerSecond, 1.0f));
+}
+
 void HudWarnings::PointToAmmo(bool out) {
     outOfAmmo_ = out;
-    if (reloadPrompt && reloadPrompt->activeSelf() != out) reloadPrompt->SetActive(out);
+    // In the camp's shop the sheet has that part of the screen; the arrow still shows the way.
+    const MainCanvas* canvas = MainCanvas::instance;
+    const bool shopping = canvas && canvas->upgradesPanel && canvas->upgradesPanel->activeInHierarchy();
+    const bool prompt = out && !shopping;
+    if (reloadPrompt && reloadPrompt->activeSelf() != prompt) reloadPrompt->SetActive(prompt);
     if (!ammoArrow) return;
     const PlayerController* player = PlayerController::instance;
     Camera* cam = Camera::main();
@@ -118,6 +125,8 @@ void HudWarnings::PointToAmmo(bool out) {
             ammoArrow->transform.SetPosition({p.x, p.y, 0});
             if (Image* icon = ammoArrow->GetComponent<Image>())
                 icon->iconAngle = glm::degrees(std::atan2(to.y, to.x)) - 90.0f;
+            // On the same beat as the empty count, so the two read as one warning.
+            ammoArrow->transform.SetLocalScale(vec3(1 + pulseScale * 1.5f * Swell()));
             shown = true;
         }
     }

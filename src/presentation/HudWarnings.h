@@ -18,7 +18,7 @@ public:
     float pulsesPerSecond = 2;
     float pulseScale = 0.12f;          // how much larger a text grows at the top of a pulse
     int countdownWarningSeconds = 10;  // the countdown pulses from this many seconds left
-    Ref<GameObject> reloadPrompt;      // "Reload at camp"; shown while every owned weapon is empty
+    Ref<GameObject> reloadPrompt;      // "Reload at camp": every owned weapon empty, the shop closed
     Ref<GameObject> ammoArrow;         // an arrow icon the warning places and turns
     float arrowMargin = 56;            // UI units kept between the arrow's centre and the screen's edge
 
@@ -52,6 +52,7 @@ private:
     void Restore(Warned& w);
     // Shows the prompt and points the arrow; both hide when `out` is false.
     void PointToAmmo(bool out);
+    float Swell() const;  // 1 at each beat, falling toward 0 before the next
 
     Warned pistol_, rifle_, clock_;
     float time_ = 0;

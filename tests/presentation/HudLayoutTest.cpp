@@ -148,8 +148,9 @@ TEST_F(HudLayoutTest, NoPanelOverlapsAnotherAtAnyScreenOrMoment) {
         check("shopping, fully armed");
         canvas.upgradesPanel->SetActive(false);
 
-        // Out of rounds in the camp's zone: the prompt over the weapons beside the open sheet.
+        // Out of rounds: the prompt over the weapons, and in the shop the sheet beside what is left.
         PlayerController::instance->currentPistolAmmo = 0;
+        check("out of rounds");
         Show(canvas.upgradesPanel);
         check("shopping, out of rounds");
         canvas.upgradesPanel->SetActive(false);
@@ -158,14 +159,18 @@ TEST_F(HudLayoutTest, NoPanelOverlapsAnotherAtAnyScreenOrMoment) {
         // The banner punches in at 112% about 0.14 s in: checked at its largest.
         InvasionAlarm* alarm = canvas.gameObject().GetComponent<InvasionAlarm>();
         ASSERT_TRUE(alarm);
+        // A player who never touched the screen still has the "drag anywhere" prompt up when the
+        // countdown runs out.
         gm.playingState = PlayingState::Invaded;
         canvas.CheckInvasionUi(true, 12);
+        Show(canvas.controlsTutorialPanel);
         check("invasion banner", 9);
         EXPECT_TRUE(alarm->isBannerShown());
         engine->RunFor(alarm->bannerSeconds);
         Show(canvas.invasionStartedPanel);
         check("invasion starting");
         canvas.invasionStartedPanel->SetActive(false);
+        canvas.controlsTutorialPanel->SetActive(false);
         gm.playingState = PlayingState::Exploring;
 
         // The objective banner pops back at 110% about 0.3 s in: checked at its largest.
