@@ -31,15 +31,18 @@ std::string Clock(double seconds) {
 }  // namespace
 
 void LevelCompletePanel::CountKill(float reward) {
-    ++kills_;
-    coins_ += reward;
+    ++Figures().kills;
+    Figures().coinsEarned += reward;
 }
 
 void LevelCompletePanel::OnFrame() {
     // Game time: a pause stops the clock, and so does the losing panel.
     const GameManager* gm = GameManager::instance;
     const bool lost = gm && gm->HasLost();
-    if (!lost) played_ += Time::deltaTime();
+    if (!lost) {
+        played_ += Time::deltaTime();
+        Figures().timePlayed += Time::deltaTime();
+    }
     // An invasion or the upgrade sheet wants the middle of the screen: the panel steps aside for good,
     // as if the player had chosen to keep playing.
     const MainCanvas* canvas = MainCanvas::instance;
@@ -52,18 +55,23 @@ void LevelCompletePanel::OnFrame() {
     if (shownOnce_) return;
     const EolController* end = EolController::instance;
     if (!end || !end->isTriggered) return;
-    if (endedAt_ < 0) endedAt_ = played_;
+    if (endedAt_ < 0) {
+        endedAt_ = played_;
+        endedFigures_ = Figures();
+    }
     if (played_ - endedAt_ >= showDelay && !lost && !busy) Show();
 }
 
 void LevelCompletePanel::Show() {
     shownOnce_ = true;
-    if (timeText) timeText->text = Clock(endedAt_);
-    if (killsText) killsText->text = std::to_string(kills_);
-    if (coinsText) coinsText->text = VariablesExtensions::Rounding(coins_);
+    const GameManager::PlayFigures& f = endedFigures_;
+    if (timeText) timeText->text = Clock(f.timePlayed);
+    if (killsText) killsText->text = std::to_string(f.kills);
+    if (coinsText) coinsText->text = VariablesExtensions::Rounding(f.coinsEarned);
     Choose(false);
     if (panel) panel->SetActive(true);
-    Trace::Event("levelCompleteShown", {{"timePlayed", endedAt_}, {"kills", kills_}, {"coinsEarned", coins_}});
+    Trace::Event("levelCompleteShown",
+                 {{"timePlayed", f.timePlayed}, {"kills", f.kills}, {"coinsEarned", f.coinsEarned}});
 }
 
 void LevelCompletePanel::Choose(bool asking) {
@@ -98,6 +106,7 @@ void LevelCompletePanel::ConfirmNewGame() {
         return;
     }
     panel->SetActive(false);
+    Figures() = {};
     if (GameManager::instance) GameManager::instance->RestartFunction();
 }
 

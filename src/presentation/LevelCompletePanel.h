@@ -4,6 +4,7 @@
 // (it takes no touches outside its own rectangle), so the stick low on the screen still steers.
 #pragma once
 
+#include "core/GameManager.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Fields.h"
 #include "platform/ui/Text.h"
@@ -23,11 +24,12 @@ public:
     Ref<Text> coinsText;
     float showDelay = 3;  // seconds of game time after the survivor reaches the end
 
-    // Counted by the kill's reward as it pays.
+    // Counted by the kill's reward as it pays. The figures live in the game manager (which a restart
+    // keeps) and so run on through a restart after losing; a new game starts them again.
     void CountKill(float reward);
-    int kills() const { return kills_; }
-    float coinsEarned() const { return coins_; }
-    double timePlayed() const { return played_; }
+    int kills() const { return Figures().kills; }
+    float coinsEarned() const { return Figures().coinsEarned; }
+    double timePlayed() const { return Figures().timePlayed; }
     bool isShown() const { return panel && panel->activeSelf(); }
 
     // Bound to the panel's buttons.
@@ -54,11 +56,17 @@ protected:
 private:
     void Show();
     void Choose(bool asking);
+    GameManager::PlayFigures& Figures() {
+        return GameManager::instance ? GameManager::instance->playFigures : own_;
+    }
+    const GameManager::PlayFigures& Figures() const {
+        return GameManager::instance ? GameManager::instance->playFigures : own_;
+    }
 
-    int kills_ = 0;
-    float coins_ = 0;
-    double played_ = 0;     // game time since the level started
-    double endedAt_ = -1;   // when the survivor reached the end; -1: not yet
+    GameManager::PlayFigures own_;  // without a game manager
+    double played_ = 0;     // game time since this level was loaded
+    double endedAt_ = -1;   // this level's time when the survivor reached the end; -1: not yet
+    GameManager::PlayFigures endedFigures_;  // the figures at that moment, which the panel shows
     bool shownOnce_ = false;
 };
 

@@ -145,6 +145,13 @@ TEST_F(PlayHudTest, TheLevelCompletePanelStartsANewGameOnlyOnceConfirmed) {
     ASSERT_TRUE(done && EolController::instance);
     done->CountKill(2.5f);
     done->CountKill(2.5f);
+    // A restart (after losing) keeps the figures: they are the session's, not the attempt's.
+    GameManager::instance->RestartFunction();
+    engine->RunFor(1);
+    done = LevelCompletePanel::instance;
+    ASSERT_TRUE(done && EolController::instance);
+    EXPECT_EQ(done->kills(), 2);
+    EXPECT_GT(done->timePlayed(), 0.9);
     EolController::instance->isTriggered = true;
     engine->RunFor(done->showDelay - 0.5);
     EXPECT_FALSE(done->isShown()) << "the confetti has the screen first";
@@ -172,7 +179,7 @@ TEST_F(PlayHudTest, TheLevelCompletePanelStartsANewGameOnlyOnceConfirmed) {
     again->ConfirmNewGame();
     EXPECT_EQ(Count("newGameStarted"), 1);
     engine->RunFor(1);
-    EXPECT_EQ(Count("restart"), 1);
+    EXPECT_EQ(Count("restart"), 2);  // the earlier one, and the new game's
     bool kept = false;
     for (auto& e : std::filesystem::directory_iterator(dataDir))
         kept = kept || e.path().filename().string().find(".before-new-game-1") != std::string::npos;
