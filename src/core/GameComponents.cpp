@@ -36,6 +36,9 @@
 #include "presentation/Figure.h"
 #include "presentation/HealthBar.h"
 #include "presentation/HudWarnings.h"
+#include "presentation/InvasionAlarm.h"
+#include "presentation/UpgradeCardLook.h"
+#include "presentation/LevelCompletePanel.h"
 #include "presentation/MainCanvas.h"
 #include "presentation/MapController.h"
 #include "presentation/MapIcons.h"
@@ -131,6 +134,9 @@ void RegisterGameComponents() {
     RegisterComponent<Figure>("Figure");
     RegisterComponent<ShotEffects>("ShotEffects");
     RegisterComponent<HudWarnings>("HudWarnings");
+    RegisterComponent<InvasionAlarm>("InvasionAlarm");
+    RegisterComponent<UpgradeCardLook>("UpgradeCardLook");
+    RegisterComponent<LevelCompletePanel>("LevelCompletePanel");
     RegisterComponent<ProgressRing>("ProgressRing");
     RegisterComponent<DoorLooks>("DoorLooks");
 }

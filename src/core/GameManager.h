@@ -27,6 +27,13 @@ public:
     // Game state
     PlayingState playingState = PlayingState::Exploring;
     float currency = 0;
+    // What this session has played since its last new game, kept through restarts for the level-complete
+    // panel: game time, kills and the coins they paid. Not saved.
+    struct PlayFigures {
+        double timePlayed = 0;
+        int kills = 0;
+        float coinsEarned = 0;
+    } playFigures;
     bool hasStarted = false;
     bool hasLost = false;
     bool gameInputEnabled = false;

@@ -246,6 +246,45 @@ void SaveManager::DeleteSaveData() {
         spdlog::error("could not delete the save file {}: {}", *path, error);
 }
 
+bool SaveManager::StartNewGame() {
+    GameManager* gm = GameManager::instance;
+    const bool disabled = gm && gm->saveDisabled;
+    if (!hasLoaded || duplicate_ || disabled || writesBlocked_) {
+        spdlog::error("a new game was not started: {}",
+                      !hasLoaded ? "the save has not been read yet" : "this session does not save");
+        Trace::Event("newGameRefused", {{"reason", "not saving"}});
+        return false;
+    }
+    // The newest progress goes to disk first (coins earned since the last save too), so the copy holds all
+    // there is, in the file's own bytes.
+    Save();
+    Flush();
+    const std::string path = SavePath();
+    storage::FileRead file = storage::ReadFile(path);
+    std::string bytes = file.bytes;
+    if (file.status != storage::FileRead::Status::Read || writeFailing_) {
+        // That write failed: the record in memory is what the copy must hold.
+        SavePlayerStats();
+        bytes = savefile::Write(activeSave);
+    }
+    std::string error;
+    const std::optional<std::string> kept = storage::KeepCopy(path, bytes, &error, "before-new-game");
+    if (!kept) {
+        spdlog::error("a new game was not started: the save {} could not be copied aside ({})", path, error);
+        Trace::Event("newGameRefused", {{"reason", error}});
+        return false;
+    }
+    spdlog::info("the save as it was is kept as {}; a new game starts", *kept);
+    Trace::Event("newGameStarted", {{"keptAs", *kept}});
+    UseNewGameRecord();
+    if (!activeSave.playerSaveData) activeSave.playerSaveData = PlayerSaveData{};
+    if (gm) gm->currency = activeSave.playerSaveData->currency;  // the switches are taken from the game
+    Save();
+    // A failed write leaves the old file in place, so the level that restarts reads the progress back.
+    if (!Flush()) spdlog::error("the new game could not be written to {}; the save there stays", path);
+    return true;
+}
+
 void SaveManager::OnGui() {
     if (duplicate_ || IsSaving()) return;
     GuiStyle style;

@@ -32,6 +32,12 @@ public:
     void DeleteSaveData();
     void SavePlayerStats();
     void LoadPlayerStats();
+    // Throws the progress away for the scene's new-game record, which the caller then plays from (the
+    // level restarts). The file as it was is kept first as "<save>.before-new-game-<n>" in the data
+    // folder; when no copy can be kept (or saving is off or blocked), nothing changes and the answer is
+    // false. The sound and vibration switches stay as the player set them. Should the new game's write
+    // fail, the old file stays, and the restarted level reads it back.
+    bool StartNewGame();
 
     // The live upgrade record of the active save, or null before there is one (or no save manager).
     static PlayerUpgradesData* Upgrades() {

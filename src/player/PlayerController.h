@@ -83,6 +83,10 @@ public:
     void ExitCamp();
     // Upgrades (PlayerUpgrades.cpp)
     void RefreshUpgradeButtons();
+    // What a purchase adds: health per level, rounds per magazine level, the first rifle's magazine.
+    static constexpr int kHealthStep = 20;
+    static constexpr int kMagazineStep = 4;
+    static constexpr int kFirstRifleMagazine = 14;
     void UpgradeHealth();
     void UpgradePistol();
     void UpgradeRifle();

@@ -30,7 +30,7 @@ void PlayerController::UpgradeHealth() {
     PlayerUpgradesData* u = SaveManager::Upgrades();
     if (!u) return;
     Pay(u->totalHealthPrice, u->totalHealthLevel);
-    u->totalHealth += 20;
+    u->totalHealth += kHealthStep;
     // The purchase heals to the new full health; the floating bar follows so it never shows old damage.
     float before = totalHealth > 0 ? health / totalHealth : 0;
     totalHealth = health = static_cast<float>(u->totalHealth);
@@ -57,7 +57,7 @@ void PlayerController::UpgradePistolAmmo() {
     PlayerUpgradesData* u = SaveManager::Upgrades();
     if (!u) return;
     Pay(u->pistolMagazinePrice, u->pistolMagazineLevel);
-    u->pistolMagazine += 4;
+    u->pistolMagazine += kMagazineStep;
     SetWeapons();
     VariablesExtensions::HapticFeedback(HapticPreset::Selection);
 }
@@ -68,7 +68,7 @@ void PlayerController::UpgradeRifle() {
     const bool first = u->rifleLevel == 0;
     Pay(u->riflePrice, u->rifleLevel);
     u->rifleId += 1;
-    if (first) u->rifleMagazine = 14;  // the first rifle comes with its own magazine; its level stays
+    if (first) u->rifleMagazine = kFirstRifleMagazine;  // the first rifle comes with its own magazine; its level stays
     SetWeapons();
     VariablesExtensions::HapticFeedback(HapticPreset::Selection);
 }
@@ -77,7 +77,7 @@ void PlayerController::UpgradeRifleAmmo() {
     PlayerUpgradesData* u = SaveManager::Upgrades();
     if (!u) return;
     Pay(u->rifleMagazinePrice, u->rifleMagazineLevel);
-    u->rifleMagazine += 4;
+    u->rifleMagazine += kMagazineStep;
     SetWeapons();
     VariablesExtensions::HapticFeedback(HapticPreset::Selection);
 }

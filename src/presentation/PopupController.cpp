@@ -9,6 +9,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Time.h"
+#include "presentation/LevelCompletePanel.h"
 #include "presentation/MainCanvas.h"
 
 namespace camp {
@@ -16,6 +17,7 @@ namespace camp {
 void PopupController::OnStart() {
     if (rewardText) rewardText->text = "+" + VariablesExtensions::Rounding(rewardAmount);
     if (GameManager::instance) GameManager::instance->currency += rewardAmount;
+    if (LevelCompletePanel::instance) LevelCompletePanel::instance->CountKill(rewardAmount);
     Sound::Play(sounds::kCoin);
     if (MainCanvas::instance) MainCanvas::instance->UpdateCurrencyText();
     if (flyingCoins > 0) StartRoutine(FlyCoins());

@@ -19,9 +19,24 @@ void WorldLabel::OnLateFrame() {
             transform().SetPosition({screen.x, screen.y, 0});
             if (float shift = ShiftOffSurvivorBar(); shift != 0)
                 transform().SetPosition({screen.x, screen.y + shift, 0});
+            shown = !UnderCover();
         }
     }
     if (content && content->activeSelf() != shown) content->SetActive(shown);
+}
+
+bool WorldLabel::UnderCover() const {
+    const RectTransform* own = content ? content->GetComponent<RectTransform>() : nullptr;
+    if (!own) return false;
+    const UiRect a = own->screenRect();
+    for (const Ref<GameObject>& cover : coveredBy) {
+        if (!cover || !cover->activeInHierarchy()) continue;
+        const RectTransform* rt = cover->GetComponent<RectTransform>();
+        if (!rt) continue;
+        const UiRect b = rt->screenRect();
+        if (a.min.x < b.max().x && b.min.x < a.max().x && a.min.y < b.max().y && b.min.y < a.max().y) return true;
+    }
+    return false;
 }
 
 float WorldLabel::ShiftOffSurvivorBar() const {

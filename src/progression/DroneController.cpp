@@ -23,11 +23,9 @@ DroneController* DroneController::instance = nullptr;
 
 namespace {
 
-// The rules of the drone purchases: the first one brings a magazine of 16, each level adds 5 to damage
-// and range, each magazine level 4 rounds.
-constexpr int kFirstDroneMagazine = 16;
-constexpr float kDroneLevelStep = 5;
-constexpr int kDroneMagazineStep = 4;
+constexpr int kFirstDroneMagazine = DroneController::kFirstMagazine;
+constexpr float kDroneLevelStep = DroneController::kLevelStep;
+constexpr int kDroneMagazineStep = DroneController::kMagazineStep;
 
 const char* const kSpawning = "Drone - Spawning";
 const char* const kDespawning = "Drone - Despawning";

@@ -16,6 +16,12 @@ struct PlayerUpgradesData;
 
 class DroneController : public Component {
 public:
+    // The rules of the drone purchases: the first one brings a magazine of 16, each level adds 5 to damage
+    // and range, each magazine level 4 rounds.
+    static constexpr int kFirstMagazine = 16;
+    static constexpr float kLevelStep = 5;
+    static constexpr int kMagazineStep = 4;
+
     static DroneController* instance;
     ~DroneController() override;
 

@@ -98,11 +98,79 @@ std::string StatsOf(UpgradeType type, const PlayerUpgradesData& u, const PlayerC
     return {};
 }
 
+// "Range 16 → 18 m": a value before and after, with its unit; one value when the purchase leaves it.
+std::string Change(const char* what, float before, float after, const char* unit = "") {
+    std::string line = std::string(what) + " " + FormatGeneral(before);
+    if (after != before) line += " \u2192 " + FormatGeneral(after);
+    return line + unit;
+}
+
+const WeaponController* TemplateWeapon(const std::vector<Ref<GameObject>>& list, int id) {
+    if (id < 0 || id >= static_cast<int>(list.size()) || !list[static_cast<size_t>(id)]) return nullptr;
+    return list[static_cast<size_t>(id)]->GetComponent<WeaponController>();
+}
+
+std::string WeaponChange(const WeaponController* now, const WeaponController* next) {
+    if (!next) return {};
+    const float range = now ? now->weaponRange : 0, rate = now ? now->weaponFireRate : 0;
+    return Change("Range", range, next->weaponRange, " m") + "\n" + Change("Rate", rate, next->weaponFireRate);
+}
+
 void SetText(const Ref<Text>& label, const std::string& text) {
     if (label) label->text = text;
 }
 
 }  // namespace
+
+bool UpgradeButton::IsOnOffer() const {
+    const PlayerUpgradesData* u = SaveManager::Upgrades();
+    if (!u || !IsKnown(upgradeType)) return false;
+    const PlayerController* player = PlayerController::instance;
+    return StateOf(upgradeType, *u, u->*FactsOf(upgradeType).level, player ? player->campNumber : 0) ==
+           CardState::Offer;
+}
+
+float UpgradeButton::Price() const {
+    const PlayerUpgradesData* u = SaveManager::Upgrades();
+    return u && IsKnown(upgradeType) ? u->*FactsOf(upgradeType).price : 0;
+}
+
+std::string UpgradeButton::ChangeText() const {
+    if (!IsOnOffer()) return {};
+    const PlayerUpgradesData& u = *SaveManager::Upgrades();
+    const PlayerController* player = PlayerController::instance;
+    using C = PlayerController;
+    using D = DroneController;
+    switch (upgradeType) {
+        case UpgradeType::Health:
+            return Change("Health", static_cast<float>(u.totalHealth),
+                          static_cast<float>(u.totalHealth + C::kHealthStep), "%");
+        case UpgradeType::PistolAmmo:
+            return Change("Magazine", static_cast<float>(u.pistolMagazine),
+                          static_cast<float>(u.pistolMagazine + C::kMagazineStep));
+        case UpgradeType::RifleAmmo:
+            return Change("Magazine", static_cast<float>(u.rifleMagazine),
+                          static_cast<float>(u.rifleMagazine + C::kMagazineStep));
+        case UpgradeType::DroneAmmo:
+            return Change("Magazine", static_cast<float>(u.droneMagazine),
+                          static_cast<float>(u.droneMagazine + D::kMagazineStep));
+        case UpgradeType::Pistol:
+            if (!player) return {};
+            return WeaponChange(player->pistolWeaponController.Get(),
+                                TemplateWeapon(player->pistolWeapons, u.pistolId + 1));
+        case UpgradeType::Rifle:
+            if (!player) return {};
+            return WeaponChange(u.rifleLevel > 0 ? player->rifleWeaponController.Get() : nullptr,
+                                TemplateWeapon(player->rifleWeapons, u.rifleId + 1));
+        case UpgradeType::Drone: {
+            const bool owned = u.droneLevel > 0;
+            const float range = owned ? u.droneLevelRange : 0, damage = owned ? u.droneLevelDamage : 0;
+            return Change("Range", range, u.droneLevelRange + D::kLevelStep, " m") + "\n" +
+                   Change("Damage", damage, u.droneLevelDamage + D::kLevelStep);
+        }
+    }
+    return {};
+}
 
 UpgradeButton::Limits UpgradeButton::LimitsOf(UpgradeType type) {
     return IsKnown(type) ? FactsOf(type).limits : Limits{3, 5};

@@ -32,6 +32,14 @@ public:
     // Bound to the card's button: buy, tell the objective chain, refresh every card.
     void UpgradeButtonFunction();
 
+    // Whether the card sells its upgrade now (in this camp, not at its top, not locked), affordable or not.
+    bool IsOnOffer() const;
+    // The card's price now; 0 without a record.
+    float Price() const;
+    // What a purchase would change, as the card draws it ("Range 16 → 18 m"); empty when the card sells
+    // nothing now (its stats text then stands as it is).
+    std::string ChangeText() const;
+
     // The buyable limits of an upgrade at camp numbers 2 and 3; the second is also its top level.
     struct Limits {
         int camp2;

@@ -589,3 +589,50 @@ TEST_F(SaveManagerTest, AFieldGivenTwiceIsReadAsItsLastAndTheFileIsCopiedAsideFi
 
 }  // namespace
 }  // namespace camp::test
+
+namespace camp::test {
+namespace {
+
+// Starting over throws the progress away on purpose: the save as it stood (with what was earned since
+// the last write) is kept as a copy first, a second new game keeps a second copy, and the player's
+// sound switch survives.
+TEST_F(SaveManagerTest, ANewGameKeepsTheOldSaveAsACopyBeforeItReplacesIt) {
+    WriteFile(SavePath(), savefile::Write(PlayerProgress()));
+    LoadBattle();
+    engine->RunFrames(1);
+    GameManager::instance->currency = 900;  // earned, not yet written
+    ASSERT_TRUE(SaveManager::instance->StartNewGame());
+    EXPECT_EQ(FilesInDataDir(), (std::vector<std::string>{"test.save", "test.save.before-new-game-1"}));
+    auto old = savefile::Read(ReadFile(dataDir + "/test.save.before-new-game-1"));
+    ASSERT_TRUE(old.data) << old.error;
+    EXPECT_EQ(old.data->playerSaveData->currency, 900);
+    EXPECT_EQ(old.data->playerUpgradesData->pistolLevel, 4);
+    auto fresh = savefile::Read(ReadFile(SavePath()));
+    ASSERT_TRUE(fresh.data) << fresh.error;
+    EXPECT_EQ(fresh.data->playerUpgradesData->pistolLevel, 1);
+    EXPECT_NE(fresh.data->playerSaveData->currency, 900);
+    EXPECT_EQ(GameManager::instance->currency, fresh.data->playerSaveData->currency);
+    EXPECT_FALSE(fresh.data->playerSaveData->isSoundOn);  // as the player had it
+    EXPECT_EQ(Count("newGameStarted"), 1);
+
+    const std::string firstCopy = ReadFile(dataDir + "/test.save.before-new-game-1");
+    ASSERT_TRUE(SaveManager::instance->StartNewGame());
+    EXPECT_EQ(FilesInDataDir().size(), 3u);
+    EXPECT_EQ(ReadFile(dataDir + "/test.save.before-new-game-1"), firstCopy);
+}
+
+TEST_F(SaveManagerTest, ANewGameIsRefusedWhileNothingIsSavedAndChangesNothing) {
+    const std::string progress = savefile::Write(PlayerProgress());
+    WriteFile(SavePath(), progress);
+    LoadBattle();
+    GameManager::instance->saveDisabled = true;
+    engine->RunFrames(1);
+    EXPECT_FALSE(SaveManager::instance->StartNewGame());
+    EXPECT_EQ(ReadFile(SavePath()), progress);
+    EXPECT_EQ(FilesInDataDir(), std::vector<std::string>{"test.save"});
+    EXPECT_EQ(SaveManager::instance->activeSave.playerUpgradesData->pistolLevel, 4);
+    EXPECT_EQ(Count("newGameRefused"), 1);
+}
+
+}  // namespace
+}  // namespace camp::test

@@ -15,6 +15,9 @@
 #include "player/HealArea.h"
 #include "player/PlayerController.h"
 #include "presentation/MainCanvas.h"
+#include "presentation/HudWarnings.h"
+#include "presentation/InvasionAlarm.h"
+#include "presentation/LevelCompletePanel.h"
 #include "presentation/PauseController.h"
 #include "presentation/PlaySceneFixture.h"
 #include "presentation/WeaponPanel.h"
@@ -67,6 +70,9 @@ protected:
         const MainCanvas& canvas = *MainCanvas::instance;
         if (&o == canvas.healthPanel.Get() || &o == canvas.popupPanel.Get() || o.GetComponent<WorldLabel>())
             return;
+        // The arrow toward the ammunition follows the world too, under every panel.
+        for (const HudWarnings* w : o.scene().FindObjectsOfType<HudWarnings>())
+            if (&o == w->ammoArrow.Get()) return;
         const RectTransform* rt = o.GetComponent<RectTransform>();
         if (rt && !o.GetComponent<Canvas>() && Shows(o)) {
             UiRect r = rt->screenRect();
@@ -142,16 +148,44 @@ TEST_F(HudLayoutTest, NoPanelOverlapsAnotherAtAnyScreenOrMoment) {
         check("shopping, fully armed");
         canvas.upgradesPanel->SetActive(false);
 
+        // Out of rounds: the prompt over the weapons, and in the shop the sheet beside what is left.
+        PlayerController::instance->currentPistolAmmo = 0;
+        check("out of rounds");
+        Show(canvas.upgradesPanel);
+        check("shopping, out of rounds");
+        canvas.upgradesPanel->SetActive(false);
+        PlayerController::instance->currentPistolAmmo = 12;
+
+        // The banner punches in at 112% about 0.14 s in: checked at its largest.
+        InvasionAlarm* alarm = canvas.gameObject().GetComponent<InvasionAlarm>();
+        ASSERT_TRUE(alarm);
+        // A player who never touched the screen still has the "drag anywhere" prompt up when the
+        // countdown runs out.
+        gm.playingState = PlayingState::Invaded;
         canvas.CheckInvasionUi(true, 12);
+        Show(canvas.controlsTutorialPanel);
+        check("invasion banner", 9);
+        EXPECT_TRUE(alarm->isBannerShown());
+        engine->RunFor(alarm->bannerSeconds);
         Show(canvas.invasionStartedPanel);
         check("invasion starting");
         canvas.invasionStartedPanel->SetActive(false);
+        canvas.controlsTutorialPanel->SetActive(false);
+        gm.playingState = PlayingState::Exploring;
 
         // The objective banner pops back at 110% about 0.3 s in: checked at its largest.
         canvas.CheckInvasionUi(false, 0);
         Show(canvas.invasionEndedPanel);
         check("invasion ending", 18);
         canvas.invasionEndedPanel->SetActive(false);
+
+        LevelCompletePanel* done = canvas.gameObject().GetComponent<LevelCompletePanel>();
+        ASSERT_TRUE(done);
+        Show(done->panel);
+        check("level complete");
+        done->AskNewGame();
+        check("level complete, asking");
+        done->panel->SetActive(false);
 
         PauseController* pause = canvas.gameObject().GetComponent<PauseController>();
         ASSERT_TRUE(pause);

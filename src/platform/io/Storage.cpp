@@ -330,14 +330,14 @@ bool Delete(const std::string& path, std::string* error) {
 
 namespace {
 
-// Tries "<path>.damaged-<n>" from n = 1 until `place` succeeds (0) or fails for another reason than a
+// Tries "<path>.<tag>-<n>" from n = 1 until `place` succeeds (0) or fails for another reason than a
 // name in use (EEXIST).
 template <class Place>
-std::optional<std::string> PlaceAside(const std::string& path, const char* what, std::string* error,
-                                      Place place) {
+std::optional<std::string> PlaceAside(const std::string& path, const std::string& tag, const char* what,
+                                      std::string* error, Place place) {
     constexpr int kMaxCopies = 10000;
     for (int n = 1; n <= kMaxCopies; ++n) {
-        std::string aside = path + ".damaged-" + std::to_string(n);
+        std::string aside = path + "." + tag + "-" + std::to_string(n);
         int err = place(aside);
         if (err == 0) {
             SyncFolder(FolderOf(path));
@@ -359,14 +359,15 @@ std::optional<std::string> PlaceAside(const std::string& path, const char* what,
 std::optional<std::string> KeepAside(const std::string& file, std::string* error) {
     const std::optional<std::string> path = WriteTarget(file, error);
     if (!path) return std::nullopt;
-    return PlaceAside(*path, "move", error,
+    return PlaceAside(*path, "damaged", "move", error,
                       [&](const std::string& aside) { return os::RenameNoReplace(*path, aside); });
 }
 
-std::optional<std::string> KeepCopy(const std::string& file, const std::string& bytes, std::string* error) {
+std::optional<std::string> KeepCopy(const std::string& file, const std::string& bytes, std::string* error,
+                                    const std::string& tag) {
     const std::optional<std::string> path = WriteTarget(file, error);
     if (!path) return std::nullopt;
-    return PlaceAside(*path, "copy", error, [&](const std::string& aside) {
+    return PlaceAside(*path, tag, "copy", error, [&](const std::string& aside) {
         int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) return errno;
         int err = TakeModeOf(fd, *path);

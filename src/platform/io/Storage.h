@@ -53,8 +53,9 @@ bool Delete(const std::string& path, std::string* error = nullptr);
 // name is free, and returns the new path. An existing file is never replaced, even by a concurrent writer.
 std::optional<std::string> KeepAside(const std::string& path, std::string* error = nullptr);
 // The same, but a copy of `bytes` is kept (with the file's permissions) and the file stays where it is.
+// `tag` names why the copy was kept: "<name>.<tag>-<n>".
 std::optional<std::string> KeepCopy(const std::string& path, const std::string& bytes,
-                                    std::string* error = nullptr);
+                                    std::string* error = nullptr, const std::string& tag = "damaged");
 
 // Removes the temporary files that WriteAtomic left beside WriteTarget(path) when a process was killed
 // mid-write: those of this process, of processes that no longer run, and any older than a day (a process

@@ -18,7 +18,7 @@ namespace {
 struct Range {
     int first, count;
 };
-constexpr Range kRanges[] = {{32, 95}, {160, 96}, {0x2010, 0x40}, {0x20AC, 1}};
+constexpr Range kRanges[] = {{32, 95}, {160, 96}, {0x2010, 0x40}, {0x20AC, 1}, {0x2190, 4}};
 constexpr int kMaxAtlases = 24;  // a window being resized asks for many sizes; old ones go
 constexpr int kLargestBucket = 128;
 

@@ -106,6 +106,140 @@ float Drone(vec2 p) {
     float hubs = Circle(q - vec2(0.58, 0.5), 0.09);
     return min(min(body, arms), min(rotors, hubs));
 }
+float Triangle(vec2 p, vec2 a, vec2 b, vec2 c) {
+    // Signed distance to a triangle given in either winding.
+    vec2 e0 = b - a, e1 = c - b, e2 = a - c;
+    vec2 v0 = p - a, v1 = p - b, v2 = p - c;
+    vec2 pq0 = v0 - e0 * clamp(dot(v0, e0) / dot(e0, e0), 0.0, 1.0);
+    vec2 pq1 = v1 - e1 * clamp(dot(v1, e1) / dot(e1, e1), 0.0, 1.0);
+    vec2 pq2 = v2 - e2 * clamp(dot(v2, e2) / dot(e2, e2), 0.0, 1.0);
+    float s = sign(e0.x * e2.y - e0.y * e2.x);
+    vec2 d = min(min(vec2(dot(pq0, pq0), s * (v0.x * e0.y - v0.y * e0.x)),
+                     vec2(dot(pq1, pq1), s * (v1.x * e1.y - v1.y * e1.x))),
+                 vec2(dot(pq2, pq2), s * (v2.x * e2.y - v2.y * e2.x)));
+    return -sqrt(d.x) * sign(d.y);
+}
+vec2 Turn(vec2 p, float a) {
+    float c = cos(a), s = sin(a);
+    return vec2(c * p.x + s * p.y, -s * p.x + c * p.y);
+}
+float Skull(vec2 p) {
+    float cranium = Circle(p - vec2(0.0, 0.18), 0.78);
+    float jaw = RoundBox(p - vec2(0.0, -0.5), vec2(0.42, 0.34), 0.12);
+    float head = min(cranium, jaw);
+    vec2 e = vec2(abs(p.x), p.y);
+    float eyes = Circle(e - vec2(0.32, 0.12), 0.21);
+    float nose = Triangle(p, vec2(0.0, -0.08), vec2(-0.12, -0.3), vec2(0.12, -0.3));
+    float teeth = min(RoundBox(p - vec2(-0.14, -0.68), vec2(0.035, 0.17), 0.01),
+                      RoundBox(p - vec2(0.14, -0.68), vec2(0.035, 0.17), 0.01));
+    return max(head, -min(min(eyes, nose), teeth));
+}
+float Pistol(vec2 p) {
+    float slide = RoundBox(p - vec2(0.05, 0.32), vec2(0.85, 0.2), 0.06);
+    vec2 g = Turn(p - vec2(-0.45, -0.28), -0.32);
+    float grip = RoundBox(g, vec2(0.22, 0.48), 0.08);
+    float guard = abs(Circle(p - vec2(0.0, 0.02), 0.2)) - 0.06;
+    guard = max(guard, p.y - 0.1);
+    float sight = RoundBox(p - vec2(0.78, 0.56), vec2(0.05, 0.06), 0.01);
+    return min(min(slide, grip), min(guard, sight));
+}
+float Rifle(vec2 p) {
+    float body = RoundBox(p - vec2(0.0, 0.12), vec2(0.5, 0.15), 0.04);
+    float barrel = RoundBox(p - vec2(0.72, 0.17), vec2(0.28, 0.06), 0.02);
+    vec2 st = Turn(p - vec2(-0.74, 0.02), 0.18);
+    float stock = RoundBox(st, vec2(0.26, 0.17), 0.05);
+    vec2 m = Turn(p - vec2(0.16, -0.22), -0.22);
+    float magazine = RoundBox(m, vec2(0.1, 0.26), 0.03);
+    vec2 g = Turn(p - vec2(-0.22, -0.15), -0.35);
+    float grip = RoundBox(g, vec2(0.08, 0.18), 0.03);
+    float scope = RoundBox(p - vec2(0.05, 0.38), vec2(0.26, 0.07), 0.06);
+    return min(min(min(body, barrel), min(stock, magazine)), min(grip, scope));
+}
+float MagazineRounds(vec2 p, float top) {
+    // The rounds peeping out of a magazine's lips.
+    return Circle((p - vec2(0.0, top)) * vec2(1.0, 1.6), 0.2);
+}
+float PistolMagazine(vec2 p) {
+    vec2 q = Turn(p, -0.12);
+    float box = RoundBox(q - vec2(0.0, -0.12), vec2(0.34, 0.7), 0.1);
+    float base = RoundBox(q - vec2(0.0, -0.84), vec2(0.44, 0.1), 0.05);
+    float window = RoundBox(q - vec2(0.0, -0.12), vec2(0.08, 0.4), 0.04);
+    return min(max(min(box, base), -window), MagazineRounds(q, 0.66));
+}
+float RifleMagazine(vec2 p) {
+    // A banana magazine: a thick arc of a ring.
+    vec2 c = p - vec2(1.5, 0.1);
+    float ring = abs(Circle(c, 1.55)) - 0.27;
+    float cut = max(p.y - 0.75, -0.95 - p.y);
+    float mag = max(ring, cut);
+    vec2 top = vec2(-0.07, 0.8);
+    return min(mag, Circle((p - top) * vec2(1.0, 1.6), 0.2));
+}
+float DroneMagazine(vec2 p) {
+    // A short belt: three rounds side by side on a strip.
+    float belt = RoundBox(p - vec2(0.0, -0.45), vec2(0.85, 0.1), 0.04);
+    float rounds = 10.0;
+    for (int i = -1; i <= 1; ++i) rounds = min(rounds, Bullet((p - vec2(float(i) * 0.56, 0.12)) / 0.62) * 0.62);
+    return min(belt, rounds);
+}
+float Speaker(vec2 p) {
+    float box = RoundBox(p - vec2(-0.6, 0.0), vec2(0.2, 0.26), 0.05);
+    float cone = Triangle(p, vec2(-0.5, 0.0), vec2(0.02, 0.6), vec2(0.02, -0.6));
+    cone = min(cone, RoundBox(p - vec2(-0.1, 0.0), vec2(0.12, 0.6 * 0.2 + 0.2), 0.02));
+    return min(box, max(cone, p.x - 0.02));
+}
+float SoundOn(vec2 p) {
+    vec2 a = p - vec2(0.05, 0.0);
+    float waves = min(abs(Circle(a, 0.38)) - 0.07, abs(Circle(a, 0.7)) - 0.07);
+    waves = max(waves, -(a.x - abs(a.y) * 0.9));
+    return min(Speaker(p), waves);
+}
+float Cross(vec2 p, float r, float w) {
+    vec2 q = abs(p);
+    return Segment(q, vec2(0.0), vec2(r)) - w;
+}
+float SoundOff(vec2 p) {
+    return min(Speaker(p), Cross(p - vec2(0.55, 0.0), 0.28, 0.08));
+}
+float Phone(vec2 p) {
+    float body = RoundBox(p, vec2(0.36, 0.62), 0.1);
+    float screen = RoundBox(p - vec2(0.0, 0.04), vec2(0.24, 0.44), 0.03);
+    return max(body, -screen);
+}
+float VibrateOn(vec2 p) {
+    vec2 q = vec2(abs(p.x), p.y);
+    float buzz = min(Segment(q, vec2(0.55, -0.3), vec2(0.7, -0.1)), Segment(q, vec2(0.7, -0.1), vec2(0.55, 0.1)));
+    buzz = min(buzz, Segment(q, vec2(0.55, 0.1), vec2(0.7, 0.3))) - 0.06;
+    return min(Phone(p), buzz);
+}
+float VibrateOff(vec2 p) {
+    float slash = Segment(p, vec2(-0.75, -0.75), vec2(0.75, 0.75)) - 0.08;
+    float gap = Segment(p, vec2(-0.75, -0.75), vec2(0.75, 0.75)) - 0.18;
+    return min(max(Phone(p), -gap), slash);
+}
+float Arrow(vec2 p) {
+    float head = Triangle(p, vec2(0.0, 0.95), vec2(-0.75, 0.05), vec2(0.75, 0.05));
+    float shaft = RoundBox(p - vec2(0.0, -0.42), vec2(0.26, 0.5), 0.06);
+    return min(head, shaft);
+}
+float Clock(vec2 p) {
+    float ring = abs(Circle(p, 0.8)) - 0.12;
+    float hands = min(Segment(p, vec2(0.0), vec2(0.0, 0.52)), Segment(p, vec2(0.0), vec2(0.38, -0.1))) - 0.09;
+    return min(ring, hands);
+}
+float Star(vec2 p) {
+    // Five points: the distance to the nearest of the star's ten edges, folded by symmetry.
+    const float k = 0.6283185;  // a fifth of a half turn
+    float a = atan(p.x, p.y);
+    float sector = floor(a / (2.0 * k) + 0.5);
+    vec2 q = Turn(p, -sector * 2.0 * k);
+    q.x = abs(q.x);
+    vec2 tip = vec2(0.0, 0.95), inner = vec2(0.95 * 0.42 * sin(k), 0.95 * 0.42 * cos(k));
+    vec2 e = inner - tip;
+    float side = (q.x - tip.x) * e.y - (q.y - tip.y) * e.x;
+    float d = Segment(q, tip, inner);
+    return side > 0.0 ? -d : d;
+}
 float Icon(int icon, vec2 p) {
     if (icon == 1) return Heart(p);
     if (icon == 2) return Bullet(p);
@@ -113,6 +247,19 @@ float Icon(int icon, vec2 p) {
     if (icon == 4) return Coin(p);
     if (icon == 5) return Tent(p);
     if (icon == 6) return Drone(p);
+    if (icon == 7) return Skull(p);
+    if (icon == 8) return Pistol(p);
+    if (icon == 9) return Rifle(p);
+    if (icon == 10) return PistolMagazine(p);
+    if (icon == 11) return RifleMagazine(p);
+    if (icon == 12) return DroneMagazine(p);
+    if (icon == 13) return SoundOn(p);
+    if (icon == 14) return SoundOff(p);
+    if (icon == 15) return VibrateOn(p);
+    if (icon == 16) return VibrateOff(p);
+    if (icon == 17) return Arrow(p);
+    if (icon == 18) return Clock(p);
+    if (icon == 19) return Star(p);
     return RoundBox(p, vec2(1.0), 0.0);
 }
 void main() {
@@ -127,7 +274,8 @@ void main() {
         coverage = clamp(0.5 - d, 0.0, 1.0) * clamp(0.5 + d + v_params.z, 0.0, 1.0);
     } else if (kind == 2) {
         float s = max(min(v_half.x, v_half.y), 0.5);
-        coverage = clamp(0.5 - Icon(int(v_params.w + 0.5), v_local / s) * s, 0.0, 1.0);
+        vec2 p = v_params.z != 0.0 ? Turn(v_local / s, v_params.z) : v_local / s;
+        coverage = clamp(0.5 - Icon(int(v_params.w + 0.5), p) * s, 0.0, 1.0);
     } else if (kind == 3) {
         coverage = texture(u_atlas, v_uv).r;
     } else {
@@ -238,7 +386,11 @@ void UiRenderer::Add(const UiDrawCommand& c) {
             Quad(min, max, c.color, kOutline, c.radius, c.thickness > 0 ? c.thickness : 1);
             break;
         case UiDrawCommand::Kind::Icon:
-            Quad(min, max, c.color, kIcon, 0, 0, static_cast<float>(c.icon));
+            // An icon has no outline, so the thickness slot carries its angle.
+            Quad(min, max, c.color, kIcon, 0, c.angle, static_cast<float>(c.icon));
+            break;
+        case UiDrawCommand::Kind::Vignette:
+            Quad(min, max, c.color, kPulse);
             break;
         case UiDrawCommand::Kind::Text: {
             std::vector<GlyphQuad> glyphs;

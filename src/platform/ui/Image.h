@@ -14,10 +14,10 @@ public:
 };
 
 // How an image fills its rectangle. Written as its number in level files.
-enum class ImageShape { Solid = 0, Rounded = 1, Outline = 2, Icon = 3 };
+enum class ImageShape { Solid = 0, Rounded = 1, Outline = 2, Icon = 3, Vignette = 4 };
 
-// A rectangle drawn by the renderer and hit by touches: filled, rounded, an outline, or a procedural icon
-// fitted to the rectangle. The hit area is the whole rectangle whatever the shape, so a thin outline or a
+// A rectangle drawn by the renderer and hit by touches: filled, rounded, an outline, a procedural icon
+// fitted to the rectangle, or a vignette (clear in the middle, the colour toward the edges). The hit area is the whole rectangle whatever the shape, so a thin outline or a
 // small icon is still easy to tap.
 class Image : public Graphic {
 public:
@@ -26,11 +26,13 @@ public:
     float cornerRadius = 0;      // UI units; Rounded and Outline
     float outlineThickness = 4;  // UI units; Outline
     UiIcon icon = UiIcon::None;  // Icon
+    float iconAngle = 0;         // Icon: degrees, counter-clockwise
 
     static void Describe(Fields<Image>& f) {
         f("color", &Image::color)("raycastTarget", static_cast<bool Image::*>(&Image::raycastTarget));
         f("shape", &Image::shape)("cornerRadius", &Image::cornerRadius)(
-            "outlineThickness", &Image::outlineThickness)("icon", &Image::icon);
+            "outlineThickness", &Image::outlineThickness)("icon", &Image::icon)(
+            "iconAngle", &Image::iconAngle);
     }
 };
 

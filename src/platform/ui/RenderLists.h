@@ -14,10 +14,31 @@ namespace camp {
 class Scene;
 
 // Procedural icons the UI can draw without image files.
-enum class UiIcon { None = 0, Heart = 1, Bullet = 2, Lock = 3, Coin = 4, Camp = 5, Drone = 6 };
+enum class UiIcon {
+    None = 0,
+    Heart = 1,
+    Bullet = 2,
+    Lock = 3,
+    Coin = 4,
+    Camp = 5,
+    Drone = 6,
+    Skull = 7,
+    Pistol = 8,
+    Rifle = 9,
+    PistolMagazine = 10,  // a short straight box magazine
+    RifleMagazine = 11,   // a long curved one
+    DroneMagazine = 12,   // a belt of rounds
+    SoundOn = 13,
+    SoundOff = 14,
+    VibrateOn = 15,
+    VibrateOff = 16,
+    Arrow = 17,  // points up (toward +y) before its angle turns it
+    Clock = 18,
+    Star = 19,
+};
 
 struct UiDrawCommand {
-    enum class Kind { Rect, RoundedRect, Outline, Icon, Text };
+    enum class Kind { Rect, RoundedRect, Outline, Icon, Text, Vignette };
     Kind kind = Kind::Rect;
     // Screen pixels, origin bottom-left, y up (as the UI uses); the renderer flips for GL if it must.
     vec2 min{0, 0};
@@ -26,6 +47,7 @@ struct UiDrawCommand {
     float radius = 0;     // RoundedRect, Outline: corner radius in pixels
     float thickness = 0;  // Outline: line width in pixels
     UiIcon icon = UiIcon::None;
+    float angle = 0;  // Icon: radians, counter-clockwise
     // Text
     std::string text;
     float fontSize = 0;  // pixels

@@ -15,10 +15,6 @@ namespace camp {
 
 namespace {
 
-// Sliders carry no colours of their own; these match the progress bar's defaults so the two read alike.
-constexpr vec4 kSliderBackground{0, 0, 0, 0.5f};
-constexpr vec4 kSliderFill{1, 1, 1, 1};
-
 bool IsRootCanvas(const Canvas& c) {
     for (const Transform* t = c.transform().parent(); t; t = t->parent())
         if (t->gameObject().GetComponent<Canvas>()) return false;
@@ -83,9 +79,13 @@ void EmitImage(const Image& image, const UiRect& r, float scale, vec4 tint, std:
         case ImageShape::Icon: {
             UiDrawCommand c = Box(UiDrawCommand::Kind::Icon, r, color);
             c.icon = image.icon;
+            c.angle = glm::radians(image.iconAngle);
             out.push_back(c);
             break;
         }
+        case ImageShape::Vignette:
+            out.push_back(Box(UiDrawCommand::Kind::Vignette, r, color));
+            break;
         default:  // an out-of-range number from a level file still shows where the image is
             out.push_back(Box(UiDrawCommand::Kind::Rect, r, color));
             break;
@@ -113,7 +113,7 @@ void EmitElement(GameObject& o, std::vector<UiDrawCommand>& out) {
             c.bold = text->bold;
             out.push_back(std::move(c));
         } else if (const auto* slider = dynamic_cast<const Slider*>(comp.get())) {
-            EmitBar(r, slider->normalizedValue(), kSliderBackground, kSliderFill, out);
+            EmitBar(r, slider->drawnFill(), slider->backgroundColor, slider->fillColor, out);
         } else if (const auto* bar = dynamic_cast<const ProgressBar*>(comp.get())) {
             EmitBar(r, bar->fill(), bar->backgroundColor, bar->fillColor, out);
         }
