@@ -24,6 +24,10 @@ enum class MeshPattern {
     FenceMark = 7,    // ... with a coin
 };
 
+// How a shape or a particle meets what is behind it. Additive light only adds (a flash, a glow, a spark):
+// it brightens what it covers and never darkens it, and overlapping parts sum instead of hiding each other.
+enum class BlendMode { Alpha = 0, Additive = 1 };
+
 class MeshRenderer : public Component {
 public:
     MeshShape shape = MeshShape::Box;
@@ -33,11 +37,13 @@ public:
     bool castShadows = true;
     float emission = 0;  // 0..1: lit by itself (muzzle flashes, glowing markers)
     MeshPattern pattern = MeshPattern::None;
+    BlendMode blend = BlendMode::Alpha;  // additive shapes cast no shadow and write no depth
 
     static void Describe(Fields<MeshRenderer>& f) {
         f("shape", &MeshRenderer::shape)("center", &MeshRenderer::center)("size", &MeshRenderer::size)(
             "color", &MeshRenderer::color)("castShadows", &MeshRenderer::castShadows)(
-            "emission", &MeshRenderer::emission)("pattern", &MeshRenderer::pattern);
+            "emission", &MeshRenderer::emission)("pattern", &MeshRenderer::pattern)(
+            "blend", &MeshRenderer::blend);
     }
 
 protected:
