@@ -443,6 +443,9 @@ void SceneRenderer::DrawMeshes(const ViewProjection& vp, bool mainView, int laye
     SetVec3(meshProgram_, "u_fogRange",
             vec3(air_.fogStart, air_.fogEnd, mainView && air_.sky ? air_.fogMax : 0.0f));
     glUniform1f(glGetUniformLocation(meshProgram_, "u_detail"), mainView ? 1.0f : 0.0f);
+    glUniform4f(glGetUniformLocation(meshProgram_, "u_edgeBounds"), air_.edgeBounds.x, air_.edgeBounds.y,
+                air_.edgeBounds.z, air_.edgeBounds.w);
+    glUniform1f(glGetUniformLocation(meshProgram_, "u_edgeFog"), air_.edgeFog);
     glUniform1f(glGetUniformLocation(meshProgram_, "u_shadowsOn"), shadowsOn_ ? 1.0f : 0.0f);
     glUniform1f(glGetUniformLocation(meshProgram_, "u_texel"), 1.0f / static_cast<float>(shadowMapSize));
     glActiveTexture(GL_TEXTURE0);

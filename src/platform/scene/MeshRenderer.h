@@ -80,10 +80,15 @@ public:
     float fogStart = 45;  // metres from the camera where the haze begins
     float fogEnd = 120;   // ... and where it reaches fogMax
     float fogMax = 1;     // 0..1
+    // The land's bounds (min x, min z, max x, max z): past them the haze thickens to full over `edgeFog`
+    // metres, whatever the distance, so the map's edge fades into the horizon. 0: no such haze.
+    vec4 edgeBounds{0, 0, 0, 0};
+    float edgeFog = 0;
 
     static void Describe(Fields<Atmosphere>& f) {
         f("skyHorizon", &Atmosphere::skyHorizon)("skyZenith", &Atmosphere::skyZenith)(
             "fogStart", &Atmosphere::fogStart)("fogEnd", &Atmosphere::fogEnd)("fogMax", &Atmosphere::fogMax);
+        f("edgeBounds", &Atmosphere::edgeBounds)("edgeFog", &Atmosphere::edgeFog, FieldRule::AtLeast(0));
     }
 };
 
