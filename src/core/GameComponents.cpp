@@ -30,6 +30,7 @@
 #include "player/WeaponController.h"
 #include "presentation/CameraHolder.h"
 #include "presentation/DoorLooks.h"
+#include "presentation/SightFade.h"
 #include "presentation/EolController.h"
 #include "presentation/EventSystemController.h"
 #include "presentation/FeedbacksController.h"
@@ -133,6 +134,7 @@ void RegisterGameComponents() {
     RegisterComponent<HudWarnings>("HudWarnings");
     RegisterComponent<ProgressRing>("ProgressRing");
     RegisterComponent<DoorLooks>("DoorLooks");
+    RegisterComponent<SightFade>("SightFade");
 }
 
 }  // namespace camp
