@@ -35,7 +35,7 @@ public:
     float priceTickTime = 0.12f;
     // A fence paid off: its gate breaks into planks thrown out from the middle (game time)
     int gatePlanks = 8;           // across the gate; each breaks in two
-    float gateBreakSpeed = 7;     // metres per second the planks leave at, the middle ones fastest
+    float gateBreakSpeed = 5;     // metres per second the planks leave at, the middle ones fastest
     float gateBreakTime = 1.4f;   // until the last piece has shrunk away
 
     void PlayCameraShakeEffect() {
