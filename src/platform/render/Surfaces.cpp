@@ -49,10 +49,10 @@ vec3 GrassSurface(vec3 c, vec2 xz) {
     float blade = step(0.72, h) * (1.0 - smoothstep(0.08, 0.2, length(at * vec2(2.6, 0.8))));
     vec3 grass = mix(base, base * (h > 0.86 ? 1.2 : 0.78), blade * 0.7);
     // Bare earth where a second field runs high, with a ragged, darker rim of trodden grass.
-    float bare = Noise(xz * 0.075 + 37.0) * 0.78 + Noise(xz * 0.55 + 5.0) * 0.22;
+    float bare = Noise(xz * 0.12 + 37.0) * 0.85 + Noise(xz * 0.9 + 5.0) * 0.15;
     vec3 earth = vec3(0.56, 0.46, 0.31) * (0.88 + 0.24 * Noise(xz * 2.3));
-    vec3 ground = mix(grass, grass * 0.82, smoothstep(0.64, 0.7, bare));
-    ground = mix(ground, earth, smoothstep(0.71, 0.75, bare));
+    vec3 ground = mix(grass, grass * 0.82, smoothstep(0.7, 0.75, bare));
+    ground = mix(ground, earth, smoothstep(0.76, 0.79, bare));
     // A stone in a few cells of a 2.5 m grid: lit on the sun's side, with a soft shadow round its foot.
     vec2 rc = floor(xz / 2.5);
     vec2 ra = (fract(xz / 2.5) - 0.5) * 2.5 - (vec2(Hash(rc + 1.7), Hash(rc + 4.1)) - 0.5) * 1.2;
