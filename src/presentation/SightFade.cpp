@@ -53,7 +53,9 @@ void SightFade::OnStart() {
             const float top = o->transform.position().y +
                               (r->center.y + 0.5f * std::abs(r->size.y)) * std::abs(o->transform.lossyScale().y);
             if (top < minHeight) continue;
-            shapes_.push_back({r, r->color.w, 1});
+            const vec3 scale = glm::abs(o->transform.lossyScale());
+            const float reach = glm::length(r->center * scale) + 0.5f * glm::length(r->size * scale);
+            shapes_.push_back({r, r->color.w, 1, reach});
         }
     }
 }
@@ -76,8 +78,13 @@ void SightFade::OnLateFrame() {
             s.shown = 1;
             continue;
         }
+        // Seen from above, only a shape near the line from the camera to the survivor can be in the way.
+        const vec3 at = r->transform().position();
+        const vec2 a(eye.x, eye.z), ab = vec2(feet.x, feet.z) - a, c(at.x, at.z);
+        const float k = glm::dot(ab, ab) > 1e-6f ? std::clamp(glm::dot(c - a, ab) / glm::dot(ab, ab), 0.f, 1.f) : 0.f;
         bool inTheWay = false;
-        for (vec3 p : body) inTheWay = inTheWay || Crosses(*r, eye, p);
+        if (glm::distance(a + ab * k, c) <= s.reach)
+            for (vec3 p : body) inTheWay = inTheWay || Crosses(*r, eye, p);
         const float goal = inTheWay ? 0.f : 1.f;
         if (s.shown == goal) continue;
         s.shown = goal > s.shown ? std::min(goal, s.shown + step) : std::max(goal, s.shown - step);

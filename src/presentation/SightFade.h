@@ -35,8 +35,9 @@ protected:
 private:
     struct Shape {
         Ref<MeshRenderer> renderer;
-        float solid = 1;  // its own alpha
-        float shown = 1;  // 0 faded .. 1 solid
+        float solid = 1;   // its own alpha
+        float shown = 1;   // 0 faded .. 1 solid
+        float reach = 0;   // how far from its object's origin the shape can reach, in metres
     };
     std::vector<Shape> shapes_;
 };
