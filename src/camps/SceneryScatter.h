@@ -40,7 +40,7 @@ public:
             "grassSpawned", &S::grassSpawned);
         f("xPositionSpawn", &S::xPositionSpawn)("zPositionSpawn", &S::zPositionSpawn);
         f("treeClumps", &S::treeClumps, FieldRule::AtLeast(0))("clumpRadius", &S::clumpRadius,
-                                                                 FieldRule::AtLeast(0));
+                                                               FieldRule::AtLeast(0));
     }
 
 private:

@@ -136,9 +136,10 @@ int FeedbacksController::PlayGateBreak(const GameObject& gate) {
             // Out from the gate's middle, both ways through it, and up; the middle planks go fastest.
             const float out = 1.0f - std::abs(across);
             const float side = Jitter(i, 1) < 0.5f ? -1.0f : 1.0f;
-            vec3 v = right * (across * 2.2f) * gateBreakSpeed * 0.5f +
-                     forward * side * (0.4f + 0.6f * Jitter(i, 2)) * gateBreakSpeed * out +
-                     up * (0.5f + 0.5f * Jitter(i, 3) + 0.3f * static_cast<float>(row)) * gateBreakSpeed * 0.8f;
+            vec3 v =
+                right * (across * 2.2f) * gateBreakSpeed * 0.5f +
+                forward * side * (0.4f + 0.6f * Jitter(i, 2)) * gateBreakSpeed * out +
+                up * (0.5f + 0.5f * Jitter(i, 3) + 0.3f * static_cast<float>(row)) * gateBreakSpeed * 0.8f;
             vec3 spin((Jitter(i, 4) - 0.5f) * 720, (Jitter(i, 5) - 0.5f) * 360, (Jitter(i, 6) - 0.5f) * 720);
             debris_.push_back({piece, v, spin, t.position().y + 0.5f * size.z, pieceSize});
         }

@@ -34,9 +34,9 @@ public:
     float priceTickScale = 1.15f;
     float priceTickTime = 0.12f;
     // A fence paid off: its gate breaks into planks thrown out from the middle (game time)
-    int gatePlanks = 8;           // across the gate; each breaks in two
-    float gateBreakSpeed = 5;     // metres per second the planks leave at, the middle ones fastest
-    float gateBreakTime = 1.4f;   // until the last piece has shrunk away
+    int gatePlanks = 8;          // across the gate; each breaks in two
+    float gateBreakSpeed = 5;    // metres per second the planks leave at, the middle ones fastest
+    float gateBreakTime = 1.4f;  // until the last piece has shrunk away
 
     void PlayCameraShakeEffect() {
         if (cameraShakeEffect) cameraShakeEffect->PlayFeedbacks();
@@ -66,10 +66,10 @@ public:
         f("purchaseSparkle", &F::purchaseSparkle)("bumpScale", &F::bumpScale)("bumpTime", &F::bumpTime);
         f("gatePlanks", &F::gatePlanks, FieldRule::Between(1, 64))("gateBreakSpeed", &F::gateBreakSpeed)(
             "gateBreakTime", &F::gateBreakTime, FieldRule::AtLeast(0.05));
-        f("paymentCoin", &F::paymentCoin)("coinsPerSecond", &F::coinsPerSecond, FieldRule::Between(0.1, 1000))(
-            "mostCoins", &F::mostCoins)("coinFlightTime", &F::coinFlightTime)(
-            "coinArcHeight", &F::coinArcHeight)("priceTickScale", &F::priceTickScale)("priceTickTime",
-                                                                                      &F::priceTickTime);
+        f("paymentCoin", &F::paymentCoin)("coinsPerSecond", &F::coinsPerSecond,
+                                          FieldRule::Between(0.1, 1000))("mostCoins", &F::mostCoins)(
+            "coinFlightTime", &F::coinFlightTime)("coinArcHeight", &F::coinArcHeight)(
+            "priceTickScale", &F::priceTickScale)("priceTickTime", &F::priceTickTime);
     }
 
 protected:

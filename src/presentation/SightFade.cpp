@@ -50,8 +50,8 @@ void SightFade::OnStart() {
         for (MeshRenderer* r : o->GetComponents<MeshRenderer>()) {
             // Solid shapes only: see-through and glowing ones hide nothing, nor do markings.
             if (r->color.w < 0.999f || r->blend == BlendMode::Additive || !r->castShadows) continue;
-            const float top = o->transform.position().y +
-                              (r->center.y + 0.5f * std::abs(r->size.y)) * std::abs(o->transform.lossyScale().y);
+            const float top = o->transform.position().y + (r->center.y + 0.5f * std::abs(r->size.y)) *
+                                                              std::abs(o->transform.lossyScale().y);
             if (top < minHeight) continue;
             const vec3 scale = glm::abs(o->transform.lossyScale());
             const float reach = glm::length(r->center * scale) + 0.5f * glm::length(r->size * scale);
@@ -74,14 +74,16 @@ void SightFade::OnLateFrame() {
     for (Shape& s : shapes_) {
         MeshRenderer* r = s.renderer.Get();
         if (!r) continue;
-        if (!r->gameObject().activeInHierarchy()) {
+        if (!r->gameObject().activeInHierarchy()) {  // switched off: solid again when it comes back
+            if (s.shown != 1) r->color.w = s.solid;
             s.shown = 1;
             continue;
         }
         // Seen from above, only a shape near the line from the camera to the survivor can be in the way.
         const vec3 at = r->transform().position();
         const vec2 a(eye.x, eye.z), ab = vec2(feet.x, feet.z) - a, c(at.x, at.z);
-        const float k = glm::dot(ab, ab) > 1e-6f ? std::clamp(glm::dot(c - a, ab) / glm::dot(ab, ab), 0.f, 1.f) : 0.f;
+        const float k =
+            glm::dot(ab, ab) > 1e-6f ? std::clamp(glm::dot(c - a, ab) / glm::dot(ab, ab), 0.f, 1.f) : 0.f;
         bool inTheWay = false;
         if (glm::distance(a + ab * k, c) <= s.reach)
             for (vec3 p : body) inTheWay = inTheWay || Crosses(*r, eye, p);
@@ -90,12 +92,6 @@ void SightFade::OnLateFrame() {
         s.shown = goal > s.shown ? std::min(goal, s.shown + step) : std::max(goal, s.shown - step);
         r->color.w = s.solid * (fadedAlpha + (1 - fadedAlpha) * s.shown);
     }
-}
-
-float SightFade::AlphaOf(const MeshRenderer& renderer) const {
-    for (const Shape& s : shapes_)
-        if (s.renderer.Get() == &renderer) return renderer.color.w;
-    return 1;
 }
 
 }  // namespace camp

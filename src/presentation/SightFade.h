@@ -14,18 +14,15 @@ class MeshRenderer;
 
 class SightFade : public Component {
 public:
-    Ref<GameObject> target;    // whom to keep in sight; empty: the survivor
-    float fadedAlpha = 0.3f;   // how solid a shape in the way is drawn
-    float fadeTime = 0.2f;     // seconds to fade out or back in
-    float minHeight = 1.5f;    // only shapes whose top stands this high above their foot are faded
+    Ref<GameObject> target;   // whom to keep in sight; empty: the survivor
+    float fadedAlpha = 0.3f;  // how solid a shape in the way is drawn
+    float fadeTime = 0.2f;    // seconds to fade out or back in
+    float minHeight = 1.5f;   // only shapes whose top stands this high above their foot are faded
 
     static void Describe(Fields<SightFade>& f) {
         f("target", &SightFade::target)("fadedAlpha", &SightFade::fadedAlpha, FieldRule::Between(0, 1))(
             "fadeTime", &SightFade::fadeTime, FieldRule::AtLeast(0))("minHeight", &SightFade::minHeight);
     }
-
-    // For tests: how solid the shape is drawn now (1 when it is not one this fades).
-    float AlphaOf(const MeshRenderer& renderer) const;
 
 protected:
     // Finds the shapes once (the scenery stands still; camps further on start switched off).
@@ -35,9 +32,9 @@ protected:
 private:
     struct Shape {
         Ref<MeshRenderer> renderer;
-        float solid = 1;   // its own alpha
-        float shown = 1;   // 0 faded .. 1 solid
-        float reach = 0;   // how far from its object's origin the shape can reach, in metres
+        float solid = 1;  // its own alpha
+        float shown = 1;  // 0 faded .. 1 solid
+        float reach = 0;  // how far from its object's origin the shape can reach, in metres
     };
     std::vector<Shape> shapes_;
 };

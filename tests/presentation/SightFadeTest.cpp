@@ -24,11 +24,11 @@ protected:
         cam->transform.LookAt({0, 0, 0});
         cam->AddComponent<Camera>();
         survivor = engine->scene().CreateObject("Survivor");
-        wall = Shape("Wall", {0, 1.5f, -3}, {8, 3, 0.4f});           // between the camera and the survivor
-        behind = Shape("Behind", {0, 1.5f, 3}, {8, 3, 0.4f});        // beyond the survivor
+        wall = Shape("Wall", {0, 1.5f, -3}, {8, 3, 0.4f});          // between the camera and the survivor
+        behind = Shape("Behind", {0, 1.5f, 3}, {8, 3, 0.4f});       // beyond the survivor
         low = Shape("Low", {0, 0.6f, -0.5f}, {8, 1.2f, 0.4f});      // in the way of the legs, but low
-        glass = Shape("Glass", {0, 1.5f, -5}, {8, 3, 0.4f}, 0.5f);   // see-through already
-        plank = Shape("Plank", {0, 2, -6}, {8, 4, 0.4f});            // loose: it moves
+        glass = Shape("Glass", {0, 1.5f, -5}, {8, 3, 0.4f}, 0.5f);  // see-through already
+        plank = Shape("Plank", {0, 2, -6}, {8, 4, 0.4f});           // loose: it moves
         plank->gameObject().AddComponent<PhysicsBody>()->isKinematic = true;
         fade = engine->scene().CreateObject("Sight Fade")->AddComponent<SightFade>();
         fade->target = survivor;

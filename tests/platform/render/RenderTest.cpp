@@ -359,7 +359,8 @@ TEST_F(RenderTest, AdditiveShapesAndParticlesAddTheirLightWithoutCoveringWhatIsB
     Image after = Render(lists);
     const int cx = kWidth / 2, cy = kHeight / 2;
     EXPECT_TRUE(Near(before.At(cx, cy), {0.2f, 0.1f, 0.4f, 1}));
-    EXPECT_TRUE(Near(after.At(cx, cy), {0.7f, 0.4f, 0.5f, 1}, 4)) << "the glow's colour added to the backdrop's";
+    EXPECT_TRUE(Near(after.At(cx, cy), {0.7f, 0.4f, 0.5f, 1}, 4))
+        << "the glow's colour added to the backdrop's";
     // The spark: the reddest pixel of the centre row away from the glow.
     int sparkRed = 0, sparkBlue = 0;
     for (int x = 0; x < kWidth; ++x) {
