@@ -23,6 +23,10 @@ public:
     std::vector<Ref<GameObject>> grassSpawned;
     vec2 xPositionSpawn{0, 0};  // local x range (min, max), trees and grass alike
     vec2 zPositionSpawn{0, 0};  // local z range (min, max)
+    // Trees gather in this many clumps (0: spread evenly over the band), each within clumpRadius of its
+    // centre and inside the band.
+    int treeClumps = 0;
+    float clumpRadius = 5;
 
     // Authoring commands "Spawn Trees" and "Spawn Grass": each clears its last scattering first.
     void SpawnTrees();
@@ -35,11 +39,14 @@ public:
         f("grassHolder", &S::grassHolder)("grassAmount", &S::grassAmount)("grass", &S::grass)(
             "grassSpawned", &S::grassSpawned);
         f("xPositionSpawn", &S::xPositionSpawn)("zPositionSpawn", &S::zPositionSpawn);
+        f("treeClumps", &S::treeClumps, FieldRule::AtLeast(0))("clumpRadius", &S::clumpRadius,
+                                                               FieldRule::AtLeast(0));
     }
 
 private:
     void Scatter(const char* what, const Ref<GameObject>& holder, int amount,
-                 const std::vector<Ref<GameObject>>& templates, std::vector<Ref<GameObject>>& spawned);
+                 const std::vector<Ref<GameObject>>& templates, std::vector<Ref<GameObject>>& spawned,
+                 int clumps);
 };
 
 }  // namespace camp

@@ -183,6 +183,7 @@ Routine UnlockableFence::Opening() {
     if (unlockParticles)
         gameObject().scene().Instantiate(*unlockParticles, transform().position() + vec3(0, 1, 0),
                                          quat(1, 0, 0, 0));
+    if (FeedbacksController::instance) FeedbacksController::instance->PlayGateBreak(gameObject());
     Unlock(true);
     Save();
 }
@@ -196,7 +197,7 @@ void UnlockableFence::Unlock(bool paidNow) {
         level->campAreas[static_cast<size_t>(camp)])
         level->campAreas[static_cast<size_t>(camp)]->gameObject().SetActive(true);
     if (paidNow) {
-        Sound::Play(sounds::kPurchase);
+        Sound::Play(sounds::kFanfare);
         Trace::Event("fenceOpened", {{"id", id}, {"camp", camp}});
     }
     const bool startsObjectives = paidNow && id == 0;

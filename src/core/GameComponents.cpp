@@ -48,6 +48,7 @@
 #include "presentation/ProgressRing.h"
 #include "presentation/RecordingController.h"
 #include "presentation/ShotEffects.h"
+#include "presentation/SightFade.h"
 #include "presentation/TutorialController.h"
 #include "presentation/WeaponPanel.h"
 #include "presentation/WorldLabel.h"
@@ -139,6 +140,7 @@ void RegisterGameComponents() {
     RegisterComponent<LevelCompletePanel>("LevelCompletePanel");
     RegisterComponent<ProgressRing>("ProgressRing");
     RegisterComponent<DoorLooks>("DoorLooks");
+    RegisterComponent<SightFade>("SightFade");
 }
 
 }  // namespace camp

@@ -16,6 +16,7 @@ inline constexpr const char* kZombieDeath = "zombieDeath";
 inline constexpr const char* kDeath = "death";  // the survivor's
 inline constexpr const char* kCoin = "coin";
 inline constexpr const char* kPurchase = "purchase";
+inline constexpr const char* kFanfare = "fanfare";  // a fence paid off: its gate breaks open
 inline constexpr const char* kDoorStrike = "doorStrike";
 inline constexpr const char* kDoorBreak = "doorBreak";
 inline constexpr const char* kHealLoop = "healLoop";
@@ -28,6 +29,6 @@ inline constexpr const char* kClick = kClickSound;  // every button, from the pl
 inline constexpr const char* kAll[] = {
     kPistolShot, kRifleShot, kDroneShot,  kHit,       kZombieGroan, kZombieStrike, kZombieDeath,  kDeath,
     kCoin,       kPurchase,  kDoorStrike, kDoorBreak, kHealLoop,    kReloadLoop,   kInvasionHorn, kFootstep,
-    kTick,       kClick};
+    kTick,       kClick,     kFanfare};
 
 }  // namespace camp::sounds

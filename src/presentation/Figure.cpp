@@ -160,8 +160,10 @@ void Figure::OnEnable() {
     if (FeedbackPlayer* f = hitFlash_.Get()) flashes_ = f->timesPlayed();
     // A zombie brought back to life stands again; one still dead (its model shown again as the survivor
     // comes near) stays down.
-    if (auto* zombie = gameObject().GetComponentInParent<ZombieController>(); zombie && zombie->isAlive)
+    if (auto* zombie = gameObject().GetComponentInParent<ZombieController>(); zombie && zombie->isAlive) {
         state_.dieTime = -1;
+        state_.knock = {0, 0};
+    }
 }
 
 void Figure::OnDisable() {
@@ -172,6 +174,13 @@ void Figure::OnDisable() {
         reloadTime_ = -1;
         aimWeight_ = 0;
     }
+}
+
+void Figure::KnockBack(vec3 push) {
+    push.y = 0;
+    if (glm::length(push) < 1e-4f || deathThrow <= 0) return;
+    vec3 local = glm::inverse(transform().rotation()) * glm::normalize(push) * deathThrow;
+    state_.knock = {local.x, local.z};
 }
 
 void Figure::OnLateFrame() {

@@ -37,6 +37,7 @@ public:
     Ref<GameObject> weaponGrip;  // the hands close on it while the animator says "isAiming"
     int busyLayer = -1;          // an animator layer whose weight puts the hands to the chest (healing)
     float reloadSeconds = 0;     // the hands stay busy this long after "reload"
+    float deathThrow = 0;        // metres a killing shot throws the figure as it falls (looks only)
 
     static void Describe(Fields<Figure>& f) {
         f("height", &Figure::height)("width", &Figure::width)("bulk", &Figure::bulk)("hunch", &Figure::hunch);
@@ -47,12 +48,16 @@ public:
         f("packColor", &Figure::packColor)("tatterColor", &Figure::tatterColor);
         f("weaponGrip", &Figure::weaponGrip)("busyLayer", &Figure::busyLayer)("reloadSeconds",
                                                                               &Figure::reloadSeconds);
+        f("deathThrow", &Figure::deathThrow, FieldRule::Between(0, 5));
     }
 
     FigureBuild build() const;
     const FigureState& state() const { return state_; }
     const FigurePose& pose() const { return pose_; }
     bool isDown() const { return state_.dieTime >= 0; }
+    // The next fall throws the figure `deathThrow` metres along `push` (world, its height ignored): only
+    // the parts move, the object and its collider stay where they are.
+    void KnockBack(vec3 push);
     // The joint objects, for tests: 0 rig, 1 torso, 2 head, 3/4 shoulders, 5/6 elbows, 7/8 hips, 9/10 knees.
     GameObject* Joint(int index) const { return joints_[static_cast<size_t>(index)].Get(); }
 

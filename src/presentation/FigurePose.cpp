@@ -152,6 +152,13 @@ FigurePose ComputeFigurePose(const FigureBuild& b, const FigureState& s) {
     // Death: the whole figure topples backwards about its feet and stays down, arms flung out.
     if (fallen > 0) {
         p.rootRotation = Pitch(-kPi / 2 * fallen);
+        if (float throwLength = glm::length(s.knock); throwLength > 1e-4f) {
+            // Thrown by the shot: it goes over the way the shot pushed it, sliding there fast at first.
+            vec3 away = vec3(s.knock.x, 0, s.knock.y) / throwLength;
+            float thrown = 1 - std::pow(1 - std::clamp(s.dieTime / FigureClips::fall, 0.f, 1.f), 3.f);
+            p.rootRotation = glm::angleAxis(-kPi / 2 * fallen, glm::cross(away, math::Up));
+            p.rootOffset += vec3(s.knock.x, 0, s.knock.y) * thrown;
+        }
         // Lying on its back, the torso's thickness keeps it above the ground.
         p.rootOffset.y += fallen * 0.09f * b.height * b.bulk;
         for (int i = 0; i < 2; ++i) {

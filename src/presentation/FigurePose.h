@@ -38,6 +38,7 @@ struct FigureState {
     bool aiming = false;
     float attackTime = -1;  // wind-up, strike, recovery
     float dieTime = -1;     // the fall, then lying still
+    vec2 knock{0, 0};       // local x, z: how far and which way the fall throws the figure (0: straight back)
     float flinchTime = -1;
     float busyWeight = 0;  // 0..1: hands busy at the chest (healing, reloading)
 };

@@ -18,6 +18,7 @@
 #include "platform/scene/Time.h"
 #include "player/PlayerController.h"
 #include "presentation/FeedbacksController.h"
+#include "presentation/Figure.h"
 #include "presentation/MainCanvas.h"
 #include "presentation/PopupController.h"
 #include "zombies/InvasionDoorController.h"
@@ -232,6 +233,10 @@ void ZombieController::Die() {
             scene.Instantiate(*ammoDrop, at, ammoDrop->transform.rotation());
     }
     if (zombieAnimator) zombieAnimator->SetTrigger("die");
+    // The figure is thrown away from the survivor, whose gun (or drone at the shoulder) fired.
+    if (Figure* figure = zombieAnimator ? zombieAnimator->gameObject().GetComponent<Figure>() : nullptr;
+        figure && PlayerController::instance)
+        figure->KnockBack(at - PlayerController::instance->transform().position());
     gameObject().SetLayer(kDeadLayer);
     gameObject().SetTag("Untagged");
     if (bloodDeath) scene.Instantiate(*bloodDeath, at + math::Up * 0.1f, math::FromEuler({90, 0, 0}));

@@ -211,16 +211,19 @@ TEST_F(FenceTest, PaymentsFlyCoinsToTheFenceAndTickThePriceOnTheirOwnClock) {
                   1e-3f)
             << frame;
 
-        // The quickest steps come faster than coins land: no more than the most at once, copies reused,
-        // and the pause stops neither.
+        // The quickest steps come every frame; the coins keep their own pace at any frame rate, a few
+        // copies are used again, and the pause stops neither.
         Time::SetTimeScale(0);
+        engine->RunFor(1);  // the steps reach their quickest
         int most = 0;
+        const int before = fx.coinsThrown();
         for (double end = Time::unscaledTime() + 3; Time::unscaledTime() < end;) {
             engine->RunFrames(1);
             most = std::max(most, fx.coinsFlying());
         }
-        EXPECT_EQ(most, fx.mostCoins) << frame;
-        EXPECT_EQ(coins().size(), static_cast<size_t>(fx.mostCoins)) << frame;
+        EXPECT_NEAR(fx.coinsThrown() - before, 3 * fx.coinsPerSecond, 1.5) << frame;
+        EXPECT_LE(most, static_cast<int>(std::ceil(fx.coinFlightTime * fx.coinsPerSecond)) + 1) << frame;
+        EXPECT_LE(coins().size(), static_cast<size_t>(fx.mostCoins)) << frame;
 
         SetCurrency(0);  // the payments end, and still under the pause everything lands
         engine->RunFor(std::max(fx.coinFlightTime, fx.priceTickTime) + frame);
@@ -245,6 +248,15 @@ TEST_F(FenceTest, APaidFenceOpensEvenIfTheSurvivorLeavesAndTheFileSaysSoAtOnce) 
     EXPECT_TRUE(CampOpen(1));
     EXPECT_FALSE(engine->scene().Find("Fence 0"));
     EXPECT_EQ(Count("fenceOpened"), 1);
+    // The gate breaks apart to a fanfare; its pieces fly, then are gone.
+    int fanfares = 0;
+    for (auto& e : log) fanfares += e.name == "sound" && e.fields["name"] == "fanfare";
+    EXPECT_EQ(fanfares, 1);
+    FeedbacksController& fx = *FeedbacksController::instance;
+    EXPECT_EQ(fx.gatePiecesFlying(), 2 * fx.gatePlanks);
+    engine->RunFor(fx.gateBreakTime + 0.1);
+    EXPECT_EQ(fx.gatePiecesFlying(), 0);
+    EXPECT_FALSE(engine->scene().Find("Gate Piece"));
 }
 
 TEST_F(FenceTest, RecordsHoldAcrossRestarts) {

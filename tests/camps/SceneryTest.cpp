@@ -97,6 +97,43 @@ TEST_F(SceneryTest, SpawnTreesPlacesTheAmountUnderTheHolderWithinTheRangesAndRep
     EXPECT_EQ(grassHolder->transform.childCount(), 5);  // untouched by the trees' clearing
 }
 
+// Clumped, the trees stand in no more groups than asked, each tree near others of its group, all inside
+// the band even where a clump's disc reaches past its edge.
+TEST_F(SceneryTest, ClumpedTreesGatherInTheirGroupsInsideTheBand) {
+    scatter->xPositionSpawn = {-50, 50};
+    scatter->zPositionSpawn = {-50, 50};
+    scatter->treeClumps = 3;
+    scatter->clumpRadius = 3;
+    scatter->SpawnTrees();
+    ASSERT_EQ(scatter->treesSpawned.size(), 40u);
+    std::vector<vec2> at;
+    for (auto& ref : scatter->treesSpawned) {
+        vec3 p = ref->transform.localPosition();
+        EXPECT_TRUE(p.x >= -50 && p.x <= 50 && p.z >= -50 && p.z <= 50) << p.x << ", " << p.z;
+        at.emplace_back(p.x, p.z);
+    }
+    // Groups: trees joined while within a clump's width of each other.
+    std::vector<int> group(at.size(), -1);
+    int groups = 0;
+    for (size_t i = 0; i < at.size(); ++i) {
+        if (group[i] >= 0) continue;
+        std::vector<size_t> open{i};
+        group[i] = groups;
+        while (!open.empty()) {
+            size_t k = open.back();
+            open.pop_back();
+            for (size_t j = 0; j < at.size(); ++j)
+                if (group[j] < 0 && glm::distance(at[k], at[j]) <= 2 * scatter->clumpRadius) {
+                    group[j] = groups;
+                    open.push_back(j);
+                }
+        }
+        ++groups;
+    }
+    EXPECT_LE(groups, 3);
+    EXPECT_GE(groups, 1);
+}
+
 TEST_F(SceneryTest, ABandThatCannotScatterNamesTheFieldAndKeepsItsLastScattering) {
     scatter->SpawnTrees();
     struct Case {

@@ -121,6 +121,7 @@ void ParticleEffect::AppendBillboards(std::vector<Billboard>& out, double now) c
         b.position = p.origin + p.velocity * age + 0.5f * g * age * age;
         b.size = shrink ? size * left : size;
         b.color = {color.x, color.y, color.z, color.w * left};
+        b.additive = blend == BlendMode::Additive;
         out.push_back(b);
     }
 }

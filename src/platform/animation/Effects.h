@@ -12,6 +12,7 @@
 
 #include "platform/scene/Component.h"
 #include "platform/scene/Fields.h"
+#include "platform/scene/MeshRenderer.h"
 #include "platform/scene/Random.h"
 #include "platform/ui/RenderLists.h"
 
@@ -40,6 +41,7 @@ public:
     bool shrink = false;           // size falls to 0 over each particle's life
     int maxParticles = 256;        // oldest go first beyond this
     bool destroyWhenDone = false;  // one-shot copies remove their object once emission and particles end
+    BlendMode blend = BlendMode::Alpha;
 
     // (Re)starts emission: a fresh burst and a new emission window each call; live particles stay. The
     // burst is born at the end of this frame, so a copy placed just after it is made emits where it was put.
@@ -63,7 +65,7 @@ public:
             "gravity", &ParticleEffect::gravity)("shape", &ParticleEffect::shape)(
             "spread", &ParticleEffect::spread)("speedVariation", &ParticleEffect::speedVariation)(
             "shrink", &ParticleEffect::shrink)("maxParticles", &ParticleEffect::maxParticles)(
-            "destroyWhenDone", &ParticleEffect::destroyWhenDone);
+            "destroyWhenDone", &ParticleEffect::destroyWhenDone)("blend", &ParticleEffect::blend);
     }
 
 protected:

@@ -213,6 +213,27 @@ std::vector<Recipe> Recipes() {
     r.push_back({"death", 1.1f, 0.35f, false, Notes({440, 370, 294}, 0.28f, 0.35f, false), false, true});
     r.push_back({"coin", 0.35f, 0.28f, false, Notes({1319, 1976}, 0.06f, 0.09f, false)});
     r.push_back({"purchase", 0.45f, 0.32f, false, Notes({523, 659, 784}, 0.09f, 0.14f, true), false, true});
+    r.push_back(
+        {"fanfare", 1.3f, 0.42f, false, Plain([](float t, Noise& n) {
+             // The gate's timbers cracking, then a bright call up a major arpeggio that holds
+             // its top chord: square-ish tones, each with a soft attack and a slow fall.
+             float v = n.Next() * Decay(t, 0.05f) * 0.7f + 0.4f * std::sin(2 * kPi * 62 * t) * Decay(t, 0.1f);
+             const float hz[] = {392, 523, 659, 784};
+             const float at[] = {0.08f, 0.2f, 0.32f, 0.44f};
+             for (int i = 0; i < 4; ++i) {
+                 float s = t - at[i];
+                 if (s < 0) continue;
+                 const bool held = i == 3;
+                 float body = Envelope(s, 0.012f, held ? 0.5f : 0.1f, held ? 1.3f - at[i] : 0.16f);
+                 float tone = std::sin(2 * kPi * hz[i] * s) + 0.35f * std::sin(2 * kPi * 2 * hz[i] * s) +
+                              0.18f * std::sin(2 * kPi * 3 * hz[i] * s);
+                 v += 0.45f * tone * body;
+                 if (held)  // the chord under the last note
+                     v += 0.22f * (std::sin(2 * kPi * 523 * s) + std::sin(2 * kPi * 659 * s)) * body;
+             }
+             return v;
+         }),
+         false, true});
     r.push_back({"doorStrike", 0.22f, 0.5f, false, Plain([](float t, Noise& n) {
                      float knock = (std::sin(2 * kPi * 150 * t) + 0.5f * std::sin(2 * kPi * 310 * t)) *
                                    Decay(t, 0.045f);

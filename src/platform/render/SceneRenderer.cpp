@@ -303,6 +303,7 @@ void SceneRenderer::Gather(const glm::mat4& viewProjection, int layerMask, bool 
         b.casters.clear();
         b.opaque.clear();
         b.translucent.clear();
+        b.additive.clear();
     }
     inView_.clear();
     if (scene_) scene_->meshes().Query(Frustum::FromMatrix(viewProjection), layerMask, inView_);
@@ -311,8 +312,9 @@ void SceneRenderer::Gather(const glm::mat4& viewProjection, int layerMask, bool 
         if (r.color.w <= 0) continue;
         int shape = static_cast<int>(r.shape);
         if (shape < 0 || shape >= kMeshShapeCount) continue;
+        bool additive = r.blend == BlendMode::Additive;
         bool translucent = r.color.w < 0.999f;
-        if (castersOnly && (translucent || !r.castShadows)) continue;
+        if (castersOnly && (translucent || additive || !r.castShadows)) continue;
         Instance in{};
         std::copy_n(glm::value_ptr(e->model), 16, in.model);
         std::copy_n(glm::value_ptr(e->normal), 9, in.normal);
@@ -325,7 +327,9 @@ void SceneRenderer::Gather(const glm::mat4& viewProjection, int layerMask, bool 
         in.stretch = e->stretch;
         in.pattern = static_cast<float>(r.pattern);
         Batch& b = batches_[static_cast<size_t>(shape)];
-        if (translucent)
+        if (additive)
+            b.additive.push_back(in);
+        else if (translucent)
             b.translucent.push_back(in);
         else if (r.castShadows)
             b.casters.push_back(in);
@@ -341,7 +345,7 @@ void SceneRenderer::Gather(const glm::mat4& viewProjection, int layerMask, bool 
     // Each pass takes the part of the buffer after the frame's earlier ones, so no draw waits on
     // another's data; a buffer too small starts over in a larger one.
     for (Batch& b : batches_) {
-        size_t total = b.casters.size() + b.opaque.size() + b.translucent.size();
+        size_t total = b.casters.size() + b.opaque.size() + b.translucent.size() + b.additive.size();
         if (total == 0) continue;
         glBindBuffer(GL_ARRAY_BUFFER, b.instanceBuffer);
         if (b.used + total > b.capacity) {
@@ -352,7 +356,7 @@ void SceneRenderer::Gather(const glm::mat4& viewProjection, int layerMask, bool 
         }
         b.first = b.used;
         size_t at = b.used;
-        for (auto* part : {&b.casters, &b.opaque, &b.translucent}) {
+        for (auto* part : {&b.casters, &b.opaque, &b.translucent, &b.additive}) {
             if (part->empty()) continue;
             glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(Instance)),
                             static_cast<GLsizeiptr>(part->size() * sizeof(Instance)), part->data());
@@ -439,6 +443,9 @@ void SceneRenderer::DrawMeshes(const ViewProjection& vp, bool mainView, int laye
     SetVec3(meshProgram_, "u_fogRange",
             vec3(air_.fogStart, air_.fogEnd, mainView && air_.sky ? air_.fogMax : 0.0f));
     glUniform1f(glGetUniformLocation(meshProgram_, "u_detail"), mainView ? 1.0f : 0.0f);
+    glUniform4f(glGetUniformLocation(meshProgram_, "u_edgeBounds"), air_.edgeBounds.x, air_.edgeBounds.y,
+                air_.edgeBounds.z, air_.edgeBounds.w);
+    glUniform1f(glGetUniformLocation(meshProgram_, "u_edgeFog"), air_.edgeFog);
     glUniform1f(glGetUniformLocation(meshProgram_, "u_shadowsOn"), shadowsOn_ ? 1.0f : 0.0f);
     glUniform1f(glGetUniformLocation(meshProgram_, "u_texel"), 1.0f / static_cast<float>(shadowMapSize));
     glActiveTexture(GL_TEXTURE0);
@@ -457,18 +464,36 @@ void SceneRenderer::DrawMeshes(const ViewProjection& vp, bool mainView, int laye
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
+    // Light that only adds (flashes, glows) after everything it shines over.
+    bool anyAdditive = false;
+    for (Batch& b : batches_) anyAdditive = anyAdditive || !b.additive.empty();
+    if (anyAdditive) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        glDepthMask(GL_FALSE);
+        for (Batch& b : batches_)
+            Draw(b, b.casters.size() + b.opaque.size() + b.translucent.size(), b.additive.size());
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);
 }
 
 void SceneRenderer::DrawBillboards(const std::vector<Billboard>& billboards, const ViewProjection& vp) {
     if (billboards.empty()) return;
+    // The covering particles first, then the additive ones over them, each kind in its list's order.
     std::vector<float> data;
     data.reserve(billboards.size() * 8);
-    for (const Billboard& b : billboards) {
-        const float one[8] = {b.position.x, b.position.y, b.position.z, b.size,
-                              b.color.x,    b.color.y,    b.color.z,    b.color.w};
-        data.insert(data.end(), one, one + 8);
+    size_t covering = 0;
+    for (bool additive : {false, true}) {
+        for (const Billboard& b : billboards) {
+            if (b.additive != additive) continue;
+            const float one[8] = {b.position.x, b.position.y, b.position.z, b.size,
+                                  b.color.x,    b.color.y,    b.color.z,    b.color.w};
+            data.insert(data.end(), one, one + 8);
+        }
+        if (!additive) covering = data.size() / 8;
     }
     glBindBuffer(GL_ARRAY_BUFFER, billboardInstances_);
     if (billboards.size() > billboardCapacity_) {
@@ -488,9 +513,26 @@ void SceneRenderer::DrawBillboards(const std::vector<Billboard>& billboards, con
     SetVec3(billboardProgram_, "u_right", vec3(vp.view[0][0], vp.view[1][0], vp.view[2][0]));
     SetVec3(billboardProgram_, "u_up", vec3(vp.view[0][1], vp.view[1][1], vp.view[2][1]));
     glBindVertexArray(billboardVao_);
-    auto n = static_cast<GLsizei>(billboards.size());
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, n);
-    gl::CountDraw(n);
+    if (covering > 0) {
+        auto n = static_cast<GLsizei>(covering);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, n);
+        gl::CountDraw(n);
+    }
+    if (covering < billboards.size()) {
+        // GL 3.3 and ES 3.0 have no base instance: the additive range is reached by moving the pointers.
+        glBindBuffer(GL_ARRAY_BUFFER, billboardInstances_);
+        const auto base = covering * 8 * sizeof(float);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(base));
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                              reinterpret_cast<void*>(base + 4 * sizeof(float)));
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        auto n = static_cast<GLsizei>(billboards.size() - covering);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, n);
+        gl::CountDraw(n);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                              reinterpret_cast<void*>(4 * sizeof(float)));
+    }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

@@ -64,14 +64,15 @@ private:
         float stretch;  // capsules: how far each cap moves out, in unit-mesh lengths
         float pattern;  // MeshPattern
     };
-    // One shape's instances of one pass, uploaded in this order: casters, the other opaque, see-through.
+    // One shape's instances of one pass, uploaded in this order: casters, the other opaque, see-through,
+    // additive.
     struct Batch {
         unsigned vao = 0, vertexBuffer = 0, indexBuffer = 0, instanceBuffer = 0;
         int indexCount = 0;
         size_t capacity = 0;  // instances the buffer holds
         size_t used = 0;      // ... taken by this frame's passes so far
         size_t first = 0;     // where this pass's instances start
-        std::vector<Instance> casters, opaque, translucent;
+        std::vector<Instance> casters, opaque, translucent, additive;
     };
     void PointInstances(Batch& b, size_t firstInstance);
     // The meshes of the index inside `view` into the batches, uploaded after the frame's earlier passes.

@@ -18,6 +18,8 @@ uniform vec3 u_cameraPosition;
 uniform vec3 u_fogColor;
 uniform vec3 u_fogRange;  // start, end, strength (0: no haze in this view)
 uniform float u_detail;   // 0 in the map view: plain ground keeps its icons and dots legible
+uniform vec4 u_edgeBounds;  // the land's bounds, min x, min z, max x, max z
+uniform float u_edgeFog;    // metres past them to full haze; 0: none
 float Hash(vec2 p) {
     p = fract(p * vec2(123.34, 456.21));
     p += dot(p, p + 45.32);
@@ -37,12 +39,31 @@ float Box(vec2 p, vec2 b) {
 vec3 GrassSurface(vec3 c, vec2 xz) {
     float patches = Noise(xz * 0.09) * 0.65 + Noise(xz * 0.37) * 0.35;
     vec3 base = mix(c * vec3(0.86, 0.88, 0.84), c * vec3(1.1, 1.08, 1.0), smoothstep(0.3, 0.7, patches));
+    // Broad swathes tens of metres across: yellower where lighter, bluer where darker.
+    float broad = Noise(xz * 0.022 + 11.0) * 0.7 + Noise(xz * 0.05 + 3.0) * 0.3;
+    base *= mix(vec3(0.86, 0.9, 0.88), vec3(1.1, 1.07, 0.92), smoothstep(0.25, 0.75, broad));
     // Short blades: a dark or light fleck in some cells of a fine grid.
     vec2 cell = floor(xz * 5.0);
     float h = Hash(cell);
     vec2 at = fract(xz * 5.0) - vec2(0.5);
     float blade = step(0.72, h) * (1.0 - smoothstep(0.08, 0.2, length(at * vec2(2.6, 0.8))));
-    return mix(base, base * (h > 0.86 ? 1.2 : 0.78), blade * 0.7);
+    vec3 grass = mix(base, base * (h > 0.86 ? 1.2 : 0.78), blade * 0.7);
+    // Bare earth where a second field runs high, with a ragged, darker rim of trodden grass.
+    float bare = Noise(xz * 0.12 + 37.0) * 0.85 + Noise(xz * 0.9 + 5.0) * 0.15;
+    vec3 earth = vec3(0.56, 0.46, 0.31) * (0.88 + 0.24 * Noise(xz * 2.3));
+    vec3 ground = mix(grass, grass * 0.82, smoothstep(0.7, 0.75, bare));
+    ground = mix(ground, earth, smoothstep(0.76, 0.79, bare));
+    // A stone in a few cells of a 2.5 m grid: lit on the sun's side, with a soft shadow round its foot.
+    vec2 rc = floor(xz / 2.5);
+    vec2 ra = (fract(xz / 2.5) - 0.5) * 2.5 - (vec2(Hash(rc + 1.7), Hash(rc + 4.1)) - 0.5) * 1.2;
+    float rr = 0.12 + 0.2 * Hash(rc + 9.3);
+    float d = length(ra * vec2(1.0, 1.3));
+    float has = step(0.94, Hash(rc + 2.2));
+    float stoneMask = has * (1.0 - smoothstep(rr * 0.85, rr, d));
+    float foot = has * (1.0 - smoothstep(rr, rr * 1.5, length(ra - vec2(0.08, 0.06)))) * (1.0 - stoneMask);
+    float lit = clamp(0.75 + 0.5 * dot(ra / max(rr, 0.01), vec2(-0.55, -0.45)), 0.5, 1.25);
+    ground = mix(ground, ground * 0.7, foot * 0.8);
+    return mix(ground, vec3(0.6, 0.6, 0.57) * lit, stoneMask);
 }
 vec3 DirtSurface(vec3 c, vec2 xz, float edge) {
     float n = Noise(xz * 0.8) * 0.5 + Noise(xz * 3.1) * 0.5;
@@ -120,7 +141,13 @@ vec4 Surface(vec4 color, float pattern, vec3 world, vec3 local, vec3 halfSize, v
 vec3 Haze(vec3 color, vec3 world) {
     if (u_fogRange.z <= 0.0) return color;
     float d = distance(world, u_cameraPosition);
-    return mix(color, u_fogColor, u_fogRange.z * smoothstep(u_fogRange.x, u_fogRange.y, d));
+    float fog = u_fogRange.z * smoothstep(u_fogRange.x, u_fogRange.y, d);
+    // Past the land's bounds the air thickens to the horizon's colour, so the map's edge fades out.
+    if (u_edgeFog > 0.0) {
+        vec2 past = max(max(u_edgeBounds.xy - world.xz, world.xz - u_edgeBounds.zw), 0.0);
+        fog = max(fog, smoothstep(0.0, u_edgeFog, length(past)));
+    }
+    return mix(color, u_fogColor, fog);
 }
 )";
 
@@ -163,6 +190,8 @@ AirSettings AirOf(const Atmosphere* atmosphere) {
     air.fogStart = atmosphere->fogStart;
     air.fogEnd = std::max(atmosphere->fogEnd, atmosphere->fogStart + 0.01f);
     air.fogMax = std::clamp(atmosphere->fogMax, 0.0f, 1.0f);
+    air.edgeBounds = vec4(atmosphere->edgeBounds);
+    air.edgeFog = std::max(atmosphere->edgeFog, 0.0f);
     air.sky = true;
     return air;
 }

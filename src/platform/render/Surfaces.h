@@ -21,6 +21,8 @@ struct AirSettings {
     vec3 horizon{0.78f, 0.86f, 0.9f};
     vec3 zenith{0.33f, 0.55f, 0.82f};
     float fogStart = 45, fogEnd = 120, fogMax = 0;
+    vec4 edgeBounds{0, 0, 0, 0};  // min x, min z, max x, max z
+    float edgeFog = 0;
     bool sky = false;
 };
 AirSettings AirOf(const Atmosphere* atmosphere);

@@ -24,6 +24,10 @@ enum class MeshPattern {
     FenceMark = 7,    // ... with a coin
 };
 
+// How a shape or a particle meets what is behind it. Additive light only adds (a flash, a glow, a spark):
+// it brightens what it covers and never darkens it, and overlapping parts sum instead of hiding each other.
+enum class BlendMode { Alpha = 0, Additive = 1 };
+
 class MeshRenderer : public Component {
 public:
     MeshShape shape = MeshShape::Box;
@@ -33,11 +37,13 @@ public:
     bool castShadows = true;
     float emission = 0;  // 0..1: lit by itself (muzzle flashes, glowing markers)
     MeshPattern pattern = MeshPattern::None;
+    BlendMode blend = BlendMode::Alpha;  // additive shapes cast no shadow and write no depth
 
     static void Describe(Fields<MeshRenderer>& f) {
         f("shape", &MeshRenderer::shape)("center", &MeshRenderer::center)("size", &MeshRenderer::size)(
             "color", &MeshRenderer::color)("castShadows", &MeshRenderer::castShadows)(
-            "emission", &MeshRenderer::emission)("pattern", &MeshRenderer::pattern);
+            "emission", &MeshRenderer::emission)("pattern", &MeshRenderer::pattern)(
+            "blend", &MeshRenderer::blend);
     }
 
 protected:
@@ -74,10 +80,15 @@ public:
     float fogStart = 45;  // metres from the camera where the haze begins
     float fogEnd = 120;   // ... and where it reaches fogMax
     float fogMax = 1;     // 0..1
+    // The land's bounds (min x, min z, max x, max z): past them the haze thickens to full over `edgeFog`
+    // metres, whatever the distance, so the map's edge fades into the horizon. 0: no such haze.
+    vec4 edgeBounds{0, 0, 0, 0};
+    float edgeFog = 0;
 
     static void Describe(Fields<Atmosphere>& f) {
         f("skyHorizon", &Atmosphere::skyHorizon)("skyZenith", &Atmosphere::skyZenith)(
             "fogStart", &Atmosphere::fogStart)("fogEnd", &Atmosphere::fogEnd)("fogMax", &Atmosphere::fogMax);
+        f("edgeBounds", &Atmosphere::edgeBounds)("edgeFog", &Atmosphere::edgeFog, FieldRule::AtLeast(0));
     }
 };
 

@@ -59,6 +59,7 @@ struct Billboard {
     vec3 position{0, 0, 0};  // world
     float size = 0.2f;       // world units
     vec4 color{1, 1, 1, 1};
+    bool additive = false;  // adds its light to what is behind (sparks, glows) instead of covering it
 };
 
 struct FrameDrawLists {

@@ -340,6 +340,41 @@ TEST_F(RenderTest, PatternedGroundVariesAndAFloorMarkShowsItsRimAndIcon) {
     EXPECT_LT(at(2.5f, 0)[1], 5) << "outside the mark";
 }
 
+// Additive shapes and particles add their light to what lies behind: over a dark box they lift its colour
+// by theirs and never cover it, they hide nothing behind them, and nothing else in the frame changes.
+TEST_F(RenderTest, AdditiveShapesAndParticlesAddTheirLightWithoutCoveringWhatIsBehind) {
+    camera_->transform().SetPosition({0, 0, -10});
+    camera_->transform().LookAt({0, 0, 0});
+    AddMesh(MeshShape::Box, {0, 0, 0}, {20, 20, 0.2f}, {0.2f, 0.1f, 0.4f, 1}, 1);  // a flat unlit backdrop
+    Image before = Render();
+    MeshRenderer* glow = AddMesh(MeshShape::Box, {0, 0, -2}, {2, 2, 0.1f}, {0.5f, 0.3f, 0.1f, 1}, 1);
+    glow->blend = BlendMode::Additive;
+    FrameDrawLists lists;
+    Billboard spark;
+    spark.position = {3, 0, -2};
+    spark.size = 1.5f;
+    spark.color = {0.4f, 0.4f, 0, 1};
+    spark.additive = true;
+    lists.billboards.push_back(spark);
+    Image after = Render(lists);
+    const int cx = kWidth / 2, cy = kHeight / 2;
+    EXPECT_TRUE(Near(before.At(cx, cy), {0.2f, 0.1f, 0.4f, 1}));
+    EXPECT_TRUE(Near(after.At(cx, cy), {0.7f, 0.4f, 0.5f, 1}, 4))
+        << "the glow's colour added to the backdrop's";
+    // The spark: the reddest pixel of the centre row away from the glow.
+    int sparkRed = 0, sparkBlue = 0;
+    for (int x = 0; x < kWidth; ++x) {
+        if (std::abs(x - cx) < kWidth / 6) continue;
+        const unsigned char* px = after.At(x, cy);
+        if (px[0] > sparkRed) sparkRed = px[0], sparkBlue = px[2];
+    }
+    EXPECT_GT(sparkRed, 130) << "the spark adds its red";
+    EXPECT_GT(sparkBlue, 95) << "... over the backdrop's blue, which stays";
+    // Away from both, the frame is as it was.
+    EXPECT_EQ(std::vector<unsigned char>(before.At(0, kHeight - 1), before.At(0, kHeight - 1) + 4 * kWidth),
+              std::vector<unsigned char>(after.At(0, kHeight - 1), after.At(0, kHeight - 1) + 4 * kWidth));
+}
+
 TEST_F(RenderTest, WritesTheFrameAsAPng) {
     Render();
     std::string path = (std::filesystem::temp_directory_path() / "camp-render-test.png").string();
