@@ -89,10 +89,12 @@ void HudWarnings::PointToAmmo(bool out) {
     // In the camp's shop the sheet has that part of the screen; the arrow still shows the way.
     const MainCanvas* canvas = MainCanvas::instance;
     const bool shopping = canvas && canvas->upgradesPanel && canvas->upgradesPanel->activeInHierarchy();
-    const bool prompt = out && !shopping;
+    // While the controls are held (reloading at a zone, say) the prompt has been answered.
+    const PlayerController* player = PlayerController::instance;
+    const bool held = GameManager::instance && !GameManager::instance->gameInputEnabled;
+    const bool prompt = out && !shopping && !held;
     if (reloadPrompt && reloadPrompt->activeSelf() != prompt) reloadPrompt->SetActive(prompt);
     if (!ammoArrow) return;
-    const PlayerController* player = PlayerController::instance;
     Camera* cam = Camera::main();
     const GameObject* nearest = nullptr;
     if (out && player && cam) {

@@ -120,6 +120,16 @@ TEST_F(PlayHudTest, AnEmptyMagazinePointsTheWayToTheAmmunition) {
     engine->RunFrames(2);
     EXPECT_FALSE(warnings->reloadPrompt->activeSelf());
     EXPECT_FALSE(warnings->ammoArrow->activeSelf());
+
+    // Reloading at the zone answers the prompt: it goes the moment the controls are held, before the
+    // magazine is full again.
+    player.currentPistolAmmo = 0;
+    engine->RunFrames(2);
+    ASSERT_TRUE(warnings->reloadPrompt->activeSelf());
+    player.StartReloadingAmmo();
+    engine->RunFrames(2);
+    EXPECT_EQ(player.currentPistolAmmo, 0) << "still reloading";
+    EXPECT_FALSE(warnings->reloadPrompt->activeSelf());
 }
 
 TEST_F(PlayHudTest, AnInvasionPunchesInItsBannerWithTheHudLitAndTakesItDown) {
