@@ -136,6 +136,7 @@ struct Game {
         last = frameStart;
         engine->Frame(dt);  // a stall (a dragged window) is not a leap in the game
         clock += dt;
+        audio.MakeNextEffect();
         if (demo) demo->AfterFrame(clock, events.personActed);
         if (trace) trace->AfterFrame();
         // Developer control "Reset Zombies" (F2), offered only while the scene is being tested.

@@ -38,7 +38,12 @@ window.Module = {
     if (m) showStatus('Loading', Math.min(1, Number(m[1]) / Number(m[2])));
     else if (text) showStatus(text);
   },
+  // The download is in; the bar stays up, full, until the game has drawn its first frame (its loading
+  // scene), so the page is never blank in between.
   onRuntimeInitialized() {
+    showStatus('Loading', 1);
+  },
+  campFirstFrame() {
     loading.style.display = 'none';
   },
   onAbort(what) {

@@ -11,8 +11,12 @@ void SceneLoader::OnStart() {
 }
 
 Routine SceneLoader::LoadLevel(std::string sceneName) {
-    // The play scene gets a moment on screen for the loading art; any other scene loads at once.
-    if (sceneNameToLoad == "Battle Scene") co_await Wait::Seconds(1);
+    // The play scene gets a moment on screen for the loading art; any other scene loads at once. Its
+    // file is read and staged meanwhile, unseen, so the load after the moment is short.
+    if (sceneNameToLoad == "Battle Scene") {
+        Engine::Current().PrepareScene(sceneName);
+        co_await Wait::Seconds(1);
+    }
     auto load = Engine::Current().LoadSceneAsync(sceneName);
     while (!load->isDone) {
         // A scene that cannot load leaves the loading screen up; the engine has logged why.

@@ -274,39 +274,51 @@ std::vector<Recipe> Recipes() {
     return r;
 }
 
+SoundEffect Synthesize(const Recipe& recipe, int sampleRate) {
+    const float rate = static_cast<float>(std::max(sampleRate, 8000));
+    SoundEffect e;
+    e.name = recipe.name;
+    e.loop = recipe.loop;
+    e.bed = recipe.bed;
+    e.ducks = recipe.ducks;
+    e.maxVoices = recipe.maxVoices;
+    Noise noise;
+    Sampler sample = recipe.make(rate);
+    size_t count = static_cast<size_t>(std::lround(recipe.seconds * rate));
+    e.samples.resize(count);
+    float peak = 0;
+    for (size_t i = 0; i < count; ++i) {
+        float v = sample(static_cast<float>(i) / rate, noise);
+        e.samples[i] = v;
+        peak = std::max(peak, std::abs(v));
+    }
+    if (peak > 0)
+        for (float& s : e.samples) s *= recipe.peak / peak;
+    if (!e.loop && count > 8) {
+        // A short fade at the end, so no effect stops on a click.
+        size_t fade = std::min<size_t>(count / 4, static_cast<size_t>(rate * 0.004f));
+        for (size_t i = 0; i < fade; ++i)
+            e.samples[count - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
+    }
+    return e;
+}
+
 }  // namespace
 
 std::vector<SoundEffect> SynthesizeSoundBank(int sampleRate) {
     std::vector<SoundEffect> bank;
-    const float rate = static_cast<float>(std::max(sampleRate, 8000));
-    for (const Recipe& recipe : Recipes()) {
-        SoundEffect e;
-        e.name = recipe.name;
-        e.loop = recipe.loop;
-        e.bed = recipe.bed;
-        e.ducks = recipe.ducks;
-        e.maxVoices = recipe.maxVoices;
-        Noise noise;
-        Sampler sample = recipe.make(rate);
-        size_t count = static_cast<size_t>(std::lround(recipe.seconds * rate));
-        e.samples.resize(count);
-        float peak = 0;
-        for (size_t i = 0; i < count; ++i) {
-            float v = sample(static_cast<float>(i) / rate, noise);
-            e.samples[i] = v;
-            peak = std::max(peak, std::abs(v));
-        }
-        if (peak > 0)
-            for (float& s : e.samples) s *= recipe.peak / peak;
-        if (!e.loop && count > 8) {
-            // A short fade at the end, so no effect stops on a click.
-            size_t fade = std::min<size_t>(count / 4, static_cast<size_t>(rate * 0.004f));
-            for (size_t i = 0; i < fade; ++i)
-                e.samples[count - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
-        }
-        bank.push_back(std::move(e));
-    }
+    for (const Recipe& recipe : Recipes()) bank.push_back(Synthesize(recipe, sampleRate));
     return bank;
+}
+
+std::vector<std::string> SoundBankNames() {
+    std::vector<std::string> names;
+    for (const Recipe& recipe : Recipes()) names.push_back(recipe.name);
+    return names;
+}
+
+SoundEffect SynthesizeSoundEffect(size_t index, int sampleRate) {
+    return Synthesize(Recipes().at(index), sampleRate);
 }
 
 }  // namespace camp

@@ -18,5 +18,9 @@ struct SoundEffect {
 // Every effect the game asks for by name, at `sampleRate` samples per second. The same rate gives the
 // same samples.
 std::vector<SoundEffect> SynthesizeSoundBank(int sampleRate);
+// The bank a piece at a time: the effects' names in the bank's order, and the effect at one place of it,
+// the same samples as in the whole bank.
+std::vector<std::string> SoundBankNames();
+SoundEffect SynthesizeSoundEffect(size_t index, int sampleRate);
 
 }  // namespace camp

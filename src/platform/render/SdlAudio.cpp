@@ -37,27 +37,52 @@ bool SdlAudio::Open(std::string* error) {
         return false;
     }
     rate_ = have.freq;
-    bank_ = SynthesizeSoundBank(rate_);
-    for (const SoundEffect& e : bank_) byName_[e.name] = &e;
+    // The effects are made later, a piece per frame: making them all here would hold up the first
+    // frame by a noticeable moment, and a browser plays nothing before the first touch anyway.
+    std::vector<std::string> names = SoundBankNames();
+    bank_.resize(names.size());
+    made_.assign(names.size(), false);
+    for (size_t i = 0; i < names.size(); ++i) byName_[names[i]] = i;
     voices_.reserve(kMaxVoices);
-    // Music and ambience sound from the start and never stop: no stretch of play is silent.
-    for (const SoundEffect& e : bank_) {
-        if (!e.bed) continue;
-        Voice v;
-        v.effect = &e;
-        v.loop = true;
-        v.bed = true;
-        voices_.push_back(v);
-    }
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
 
-void SdlAudio::Start(const std::string& name, bool loop) {
+bool SdlAudio::MakeNextEffect() {
+    while (nextToMake_ < made_.size() && made_[nextToMake_]) ++nextToMake_;
+    if (nextToMake_ >= made_.size()) return false;
+    Make(nextToMake_);
+    return true;
+}
+
+void SdlAudio::Make(size_t index) {
+    SoundEffect effect = SynthesizeSoundEffect(index, rate_);
+    SDL_LockAudioDevice(device_);
+    bank_[index] = std::move(effect);
+    made_[index] = true;
+    // Music and ambience sound from the moment they are made and never stop: no stretch of play is silent.
+    if (bank_[index].bed) {
+        Voice v;
+        v.effect = &bank_[index];
+        v.loop = true;
+        v.bed = true;
+        voices_.push_back(v);
+    }
+    SDL_UnlockAudioDevice(device_);
+}
+
+const SoundEffect* SdlAudio::Effect(const std::string& name) {
     auto it = byName_.find(name);
-    if (it == byName_.end() || !device_) return;
+    if (it == byName_.end() || !device_) return nullptr;
+    if (!made_[it->second]) Make(it->second);
+    return &bank_[it->second];
+}
+
+void SdlAudio::Start(const std::string& name, bool loop) {
+    const SoundEffect* effect = Effect(name);
+    if (!effect) return;
     Voice v;
-    v.effect = it->second;
+    v.effect = effect;
     v.loop = loop;
     // A little pitch and gain of its own each time, so a repeated effect never sounds the same twice.
     std::uniform_real_distribution<float> pitch(0.95f, 1.05f), gain(0.85f, 1.0f);
@@ -96,12 +121,13 @@ void SdlAudio::StartLoop(const std::string& name) {
 
 void SdlAudio::StopLoop(const std::string& name) {
     auto it = byName_.find(name);
-    if (it == byName_.end() || !device_) return;
+    if (it == byName_.end() || !device_ || !made_[it->second]) return;  // not made: not sounding
+    const SoundEffect* effect = &bank_[it->second];
     SDL_LockAudioDevice(device_);
     if (loopsPaused_)  // silent already: a fade would only be heard at the resume
-        std::erase_if(voices_, [&](const Voice& v) { return v.loop && !v.bed && v.effect == it->second; });
+        std::erase_if(voices_, [&](const Voice& v) { return v.loop && !v.bed && v.effect == effect; });
     for (Voice& v : voices_)
-        if (v.loop && !v.bed && v.effect == it->second) v.fade = 1.0f / (0.08f * static_cast<float>(rate_));
+        if (v.loop && !v.bed && v.effect == effect) v.fade = 1.0f / (0.08f * static_cast<float>(rate_));
     SDL_UnlockAudioDevice(device_);
 }
 

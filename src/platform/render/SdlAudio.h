@@ -1,5 +1,6 @@
-// Sound effects heard through SDL's audio device: the bank is made at start-up and mixed on SDL's
-// audio thread; the game's thread only queues voices.
+// Sound effects heard through SDL's audio device: the bank is made a piece per frame from the opening
+// (an effect asked for before its turn is made on the spot) and mixed on SDL's audio thread; the game's
+// thread only makes effects and queues voices.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,8 @@ public:
 
     // True if an audio device opened; otherwise the recorder stays the backend and the game plays on silent.
     bool Open(std::string* error);
+    // Makes one more effect of the bank (the game calls it once a frame); false when all are made.
+    bool MakeNextEffect();
     void Play(const std::string& name) override;
     void StartLoop(const std::string& name) override;
     void StopLoop(const std::string& name) override;
@@ -42,12 +45,16 @@ private:
     static void Callback(void* self, std::uint8_t* stream, int bytes);
     void Mix(float* out, int frames);
     void Start(const std::string& name, bool loop);
+    const SoundEffect* Effect(const std::string& name);  // made now if it was not yet; null if unknown
+    void Make(size_t index);
 
     std::uint32_t device_ = 0;
     bool initialised_ = false;
     int rate_ = 0;
-    std::vector<SoundEffect> bank_;
-    std::map<std::string, const SoundEffect*> byName_;
+    std::vector<SoundEffect> bank_;  // sized at the opening and never again: voices point into it
+    std::vector<bool> made_;
+    size_t nextToMake_ = 0;
+    std::map<std::string, size_t> byName_;
     std::vector<Voice> voices_;           // touched only with the device locked
     bool loopsPaused_ = false;            // likewise
     bool muted_ = false;                  // with the device locked

@@ -51,11 +51,41 @@ std::shared_ptr<SceneLoadOperation> Engine::LoadSceneAsync(const std::string& na
     return op;
 }
 
+void Engine::PrepareScene(const std::string& name) {
+    prepared_ = std::make_unique<Prepared>();
+    prepared_->name = name;
+}
+
+void Engine::PrepareStep() {
+    Prepared& p = *prepared_;
+    try {
+        if (p.step == 0) {
+            p.path = levels_->ScenePath(p.name);
+            p.doc = LevelFiles::ReadJsonFile(p.path);
+        } else {
+            p.staged = levels_->StageJson(std::move(p.doc), p.path, p.name);
+        }
+        ++p.step;
+    } catch (const LevelError& e) {
+        p.error = e.what();
+        p.step = 2;
+    }
+}
+
+LevelFiles::Staged Engine::StageForLoad(const std::string& name) {
+    if (!prepared_ || prepared_->name != name) return levels_->Stage(name);
+    while (prepared_->step < 2) PrepareStep();
+    std::unique_ptr<Prepared> p = std::move(prepared_);
+    if (!p->error.empty()) throw LevelError(p->error);
+    return std::move(p->staged);
+}
+
 void Engine::LoadSceneNow(const std::string& name) {
-    ReplaceScene(levels_->Stage(name));
+    ReplaceScene(StageForLoad(name));
 }
 
 void Engine::ReplaceScene(LevelFiles::Staged staged) {
+    prepared_.reset();  // made for the scene going away; the next one asks again if it needs one
     BackgroundWriter::FinishAll();  // what the old scene saved is on disk before the new one reads
     for (auto* m : modules_) m->OnSceneUnloading(*this);
     scene_.UnloadAllExceptPersistent();
@@ -71,12 +101,13 @@ void Engine::ApplyPendingLoads() {
         std::string name;
         name.swap(pendingLoad_);
         try {
-            ReplaceScene(levels_->Stage(name));
+            ReplaceScene(StageForLoad(name));
         } catch (const LevelError& e) {
             lastLoadError_ = e.what();
             spdlog::error("{}", e.what());
         }
     }
+    if (prepared_ && prepared_->step < 2) PrepareStep();
     // Background loads take a few frames: read and check the file, then build, then swap in. By index
     // and through a held pointer: the scene woken by a swap may start another load.
     for (size_t i = 0; i < asyncLoads_.size(); ++i) {
@@ -85,7 +116,7 @@ void Engine::ApplyPendingLoads() {
         if (op.isDone || !op.error.empty()) continue;
         try {
             if (asyncLoads_[i].stage == 0) {
-                asyncLoads_[i].staged = levels_->Stage(op.sceneName);
+                asyncLoads_[i].staged = StageForLoad(op.sceneName);
                 op.progress = 0.45f;
                 asyncLoads_[i].stage = 1;
             } else if (asyncLoads_[i].stage == 1) {

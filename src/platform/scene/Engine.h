@@ -61,6 +61,9 @@ public:
     // leaves the current scene running and is reported in lastLoadError().
     void LoadScene(const std::string& name);
     std::shared_ptr<SceneLoadOperation> LoadSceneAsync(const std::string& name);
+    // Reads and stages a scene ahead of its load, a piece per frame (the file, then its objects, asleep),
+    // so the load itself is short. Nothing of it shows: a bad file is reported by the load, as before.
+    void PrepareScene(const std::string& name);
     // Loads now, between frames (start-up and tests). Throws LevelError.
     void LoadSceneNow(const std::string& name);
     const std::string& lastLoadError() const { return lastLoadError_; }
@@ -76,6 +79,8 @@ public:
 private:
     void ApplyPendingLoads();
     void ReplaceScene(LevelFiles::Staged staged);
+    LevelFiles::Staged StageForLoad(const std::string& name);  // throws LevelError
+    void PrepareStep();
 
     Scene scene_;
     TimeState time_;
@@ -90,6 +95,15 @@ private:
         LevelFiles::Staged staged;
     };
     std::vector<AsyncLoad> asyncLoads_;
+    struct Prepared {
+        std::string name;
+        int step = 0;  // 0: nothing done, 1: the file is read, 2: staged (or failed)
+        std::string path;
+        LevelFiles::Json doc;
+        LevelFiles::Staged staged;
+        std::string error;
+    };
+    std::unique_ptr<Prepared> prepared_;
     std::string lastLoadError_;
 };
 

@@ -284,7 +284,10 @@ LevelFiles::Staged LevelFiles::Stage(const std::string& sceneName) {
 }
 
 LevelFiles::Staged LevelFiles::StageFile(const std::string& path, const std::string& sceneName) {
-    Json doc = ReadJsonFile(path);
+    return StageJson(ReadJsonFile(path), path, sceneName);
+}
+
+LevelFiles::Staged LevelFiles::StageJson(Json doc, const std::string& path, const std::string& sceneName) {
     Staged staged;
     staged.scene = std::make_unique<Scene>(sceneName);
     staged.scene->SetLibrary(true);

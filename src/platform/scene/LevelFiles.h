@@ -43,6 +43,8 @@ public:
     };
     Staged Stage(const std::string& sceneName);
     Staged StageFile(const std::string& path, const std::string& sceneName);
+    // The same from a scene file already read (`path` names it in errors).
+    Staged StageJson(Json doc, const std::string& path, const std::string& sceneName);
     // Moves staged objects into `scene` and wakes them (OnCreate, OnEnable).
     static std::vector<GameObject*> Activate(Staged staged, Scene& scene);
 

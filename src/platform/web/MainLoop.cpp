@@ -18,6 +18,7 @@ const bool gWritesAfterFrames = (BackgroundWriter::WriteAfterFrames(), true);
 
 MainLoop gLoop;
 bool gEnded = false;
+bool gFirstFrame = true;
 std::uint64_t gWritesSynced = 0;
 
 void SyncWhatWasWritten() {
@@ -35,6 +36,10 @@ void End() {
 void OneFrame() {
     if (gEnded) return;
     bool goOn = gLoop.frame();
+    if (gFirstFrame) {
+        gFirstFrame = false;
+        EM_ASM({ Module.campFirstFrame && Module.campFirstFrame(); });  // the page's loading bar goes
+    }
     BackgroundWriter::PumpAll();
     SyncWhatWasWritten();
     if (!goOn) {

@@ -88,6 +88,13 @@ TEST(SoundBankTest, EveryEffectIsShortQuietAndLoopsJoinWithoutAClick) {
             }
         }
         EXPECT_EQ(SynthesizeSoundBank(rate)[0].samples, bank[0].samples) << "the same bank at every start";
+        // Made a piece at a time (as the game does after its opening), each effect is the same.
+        std::vector<std::string> names = SoundBankNames();
+        ASSERT_EQ(names.size(), bank.size());
+        for (size_t i : {size_t{0}, bank.size() / 2, bank.size() - 1}) {
+            EXPECT_EQ(names[i], bank[i].name);
+            EXPECT_EQ(SynthesizeSoundEffect(i, rate).samples, bank[i].samples) << bank[i].name;
+        }
     }
 }
 

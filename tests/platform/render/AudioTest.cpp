@@ -1,5 +1,5 @@
-// The audio device on SDL's dummy driver: the bank is made, voices are mixed on the audio thread while
-// the game's thread starts and stops them, and closing leaves nothing behind.
+// The audio device on SDL's dummy driver: the bank is made a piece at a time, voices are mixed on the
+// audio thread while the game's thread starts and stops them, and closing leaves nothing behind.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +18,10 @@ TEST(AudioTest, TheMixerPlaysEveryEffectAndLoopsFromTheGameThread) {
     SdlAudio audio;
     std::string error;
     ASSERT_TRUE(audio.Open(&error)) << error;
+    audio.Play("hit");  // asked for before its turn: made at once, and not made again below
+    size_t made = 0;
+    while (audio.MakeNextEffect()) ++made;  // the rest, as the game's frames make them
+    EXPECT_EQ(made + 1, SoundBankNames().size());
     for (int round = 0; round < 3; ++round) {
         for (const SoundEffect& e : SynthesizeSoundBank(8000)) {
             if (e.loop)

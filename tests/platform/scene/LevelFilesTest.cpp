@@ -153,6 +153,37 @@ TEST_F(LevelFilesTest, ABackgroundLoadReportsProgressThenReplacesTheSceneExceptK
     EXPECT_EQ(engine.activeSceneName(), "Beta");
 }
 
+// A scene read and staged ahead (a piece per frame) loads in the same frames with the same progress as
+// one that is not, shows nothing before its load, and a bad file is reported by the load, not before.
+TEST_F(LevelFilesTest, AScenePreparedAheadLoadsAsAnyOtherAndReportsABadFileAtItsLoad) {
+    auto load = [&](const std::string& name, bool prepared) {
+        engine.LoadSceneNow("Alpha");
+        const std::vector<GameObject*> before = scene().objects();
+        if (prepared) {
+            const std::string errorBefore = engine.lastLoadError();
+            engine.PrepareScene(name);
+            engine.RunFrames(3);
+            EXPECT_EQ(engine.activeSceneName(), "Alpha") << name;
+            EXPECT_EQ(scene().objects(), before) << name;
+            EXPECT_EQ(engine.lastLoadError(), errorBefore) << name;
+        }
+        auto op = engine.LoadSceneAsync(name);
+        std::vector<float> progress;
+        for (int i = 0; i < 6; ++i) {
+            engine.RunFrames(1);
+            progress.push_back(op->progress);
+        }
+        return std::make_pair(progress, op->error);
+    };
+    for (const std::string name : {"Beta", "BadValue"}) {
+        auto plain = load(name, false);
+        auto ahead = load(name, true);
+        EXPECT_EQ(ahead.first, plain.first) << name;
+        EXPECT_EQ(ahead.second, plain.second) << name;
+        EXPECT_EQ(engine.activeSceneName(), name == "Beta" ? "Beta" : "Alpha");
+    }
+}
+
 // Floats written back may differ in the last bits from what the author typed.
 void ExpectSameDocument(const Json& a, const Json& b, const std::string& at = "") {
     if (a.is_number_float() || b.is_number_float()) {
