@@ -22,6 +22,7 @@
 #include "platform/navigation/Navigation.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/LevelFiles.h"
+#include "platform/scene/ObjectPool.h"
 #include "player/PlayerController.h"
 #include "zombies/ZombieAreaController.h"
 
@@ -132,9 +133,10 @@ double ThreadSeconds() {
     engine.Frame(1.0f / 60.0f);
 }
 
-// Bytes the heap holds now (allocated and not yet freed), whatever the allocator keeps for reuse.
+// Bytes the heap holds now (allocated and not yet freed), whatever the allocator keeps for reuse; the
+// scene's objects and components count by the slots they take in their pool.
 size_t HeapInUse() {
-    return mallinfo2().uordblks;
+    return mallinfo2().uordblks + camp::objectpool::BytesInUse();
 }
 std::map<int, double>& HeapBytes() {
     static std::map<int, double> m;

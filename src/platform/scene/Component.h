@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/scene/Handle.h"
+#include "platform/scene/ObjectPool.h"
 #include "platform/scene/Routine.h"
 
 namespace camp {
@@ -29,6 +30,9 @@ public:
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
     virtual ~Component();
+    // Components lie side by side in its pool, in the order they are made.
+    static void* operator new(std::size_t bytes) { return objectpool::Allocate(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { objectpool::Free(p, bytes); }
 
     GameObject& gameObject() const { return *owner_; }
     Transform& transform() const;

@@ -9,6 +9,7 @@
 
 #include "platform/scene/Component.h"
 #include "platform/scene/ComponentType.h"
+#include "platform/scene/ObjectPool.h"
 #include "platform/scene/Transform.h"
 
 namespace camp {
@@ -31,6 +32,9 @@ public:
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
     ~GameObject();
+    // Objects of the scene lie side by side in its pool, in the order they are made.
+    static void* operator new(std::size_t bytes) { return objectpool::Allocate(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { objectpool::Free(p, bytes); }
 
     Transform transform{*this};
     std::string name;

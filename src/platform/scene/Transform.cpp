@@ -90,10 +90,11 @@ glm::mat4 Transform::localToWorldMatrix() const {
 glm::mat4 Transform::worldToLocalMatrix() const {
     Refresh();
     if (!inverseValid_) {
-        worldInverse_ = glm::inverse(world_);
+        if (!worldInverse_) worldInverse_ = std::make_unique<glm::mat4>();
+        *worldInverse_ = glm::inverse(world_);
         inverseValid_ = true;
     }
-    return worldInverse_;
+    return *worldInverse_;
 }
 
 vec3 Transform::position() const {

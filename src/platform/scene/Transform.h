@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -97,7 +98,8 @@ private:
     mutable bool worldValid_ = false;
     mutable bool rotationValid_ = false;  // worldRotation_ and worldScale_ hold (always so while worldValid_)
     // The inverse of world_, worked out on the first ask after a change: every child placed in world
-    // space (a horde under its area) shares the one inverse.
+    // space (a horde under its area) shares the one inverse. Kept apart, made on the first ask: only
+    // parents are asked, and a horde's tens of thousands of joints and parts never are.
     mutable bool inverseValid_ = false;
     // Every child is stale (marked since its last read), so marking this one need not visit them: a
     // horde's far zombies move every frame, and nothing reads their markers' and models' poses between.
@@ -121,7 +123,7 @@ private:
     mutable glm::mat4 world_{1};
     mutable quat worldRotation_{1, 0, 0, 0};
     mutable vec3 worldScale_{1, 1, 1};
-    mutable glm::mat4 worldInverse_{1};
+    mutable std::unique_ptr<glm::mat4> worldInverse_;
     static inline std::uint64_t parentingVersion_ = 1;
     friend class MeshIndex;
     friend class Scene;

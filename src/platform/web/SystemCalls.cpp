@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace camp::storage::os {
 
@@ -19,3 +21,14 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 }  // namespace camp::storage::os
+
+namespace camp::memory::os {
+
+// The page's memory is one flat array without pages to ask for: the heap serves.
+void* AllocateChunk(std::size_t bytes) {
+    void* chunk = std::aligned_alloc(bytes, bytes);
+    if (chunk) std::memset(chunk, 0, bytes);
+    return chunk;
+}
+
+}  // namespace camp::memory::os
