@@ -50,6 +50,15 @@ function gridOf(tiles) {
     maxPolys: 1 << (22 - tileBits)};
 }
 
+// The shipped bake loaded into the library as the page loads it: the mesh and a query over it.
+function shippedMesh(nav) {
+  const tiles = readBake(join(here, '..', 'levels', 'battle.navmesh'));
+  const grid = gridOf(tiles);
+  const mesh = nav.meshInit(grid.orig, grid.width, grid.width, grid.maxTiles, grid.maxPolys);
+  for (const t of tiles) nav.meshAddTile(mesh, t);
+  return {mesh, query: nav.queryInit(mesh, 4096)};
+}
+
 // The game's CalculatePath: nearest polygons, the polygon path, the corners.
 function calculatePath(nav, query, from, to) {
   const ext = [2, 4, 2];
@@ -103,11 +112,7 @@ test('paths on the shipped bake are the desktop\'s', async () => {
 test('the crowd\'s agents cross to the game and back as the library holds them', async () => {
   const R = await Recast();
   const nav = createNavigation(R);
-  const tiles = readBake(join(here, '..', 'levels', 'battle.navmesh'));
-  const grid = gridOf(tiles);
-  const mesh = nav.meshInit(grid.orig, grid.width, grid.width, grid.maxTiles, grid.maxPolys);
-  for (const t of tiles) nav.meshAddTile(mesh, t);
-  const query = nav.queryInit(mesh, 4096);
+  const {mesh, query} = shippedMesh(nav);
   const crowd = nav.crowdInit(mesh, 8, 2);
   assert.ok(crowd, 'the crowd is made');
   nav.crowdAvoidance(crowd, 0, [0.5, 2, 0.75, 0.75, 2.5, 2.5, 33, 5, 2, 2]);
@@ -176,11 +181,7 @@ test('the page\'s own bake gives the desktop\'s paths, through an opened fence t
 test('an agent moved by the game moves its corridor along the mesh', async () => {
   const R = await Recast();
   const nav = createNavigation(R);
-  const tiles = readBake(join(here, '..', 'levels', 'battle.navmesh'));
-  const grid = gridOf(tiles);
-  const mesh = nav.meshInit(grid.orig, grid.width, grid.width, grid.maxTiles, grid.maxPolys);
-  for (const t of tiles) nav.meshAddTile(mesh, t);
-  const query = nav.queryInit(mesh, 4096);
+  const {mesh, query} = shippedMesh(nav);
   const crowd = nav.crowdInit(mesh, 4, 2);
   const start = nav.queryNearest(query, [0, 0, 0], [2, 4, 2]).point;
   const idx = nav.crowdAdd(crowd, start, [0.5, 2, 8, 3.5, 6, 15, 2, 31]);
