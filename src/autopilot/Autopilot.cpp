@@ -349,9 +349,13 @@ void Autopilot::Stop() {
 
 void Autopilot::Tick(double clock) {
     if (stopped_) return;
+    const double frame = clock_ > 0 ? std::max(clock - clock_, 0.0) : 0.0;
     clock_ = clock;
-    if (clock_ + 1e-9 < nextThink_) return;
-    nextThink_ = clock_ + 0.1;
+    // A look every tenth of a second whatever the frame rate, on the frame nearest each tenth: waiting
+    // for the first frame past it would make a 30 fps player look every fourth frame, a third slower.
+    if (clock_ + 0.5 * frame + 1e-9 < nextThink_) return;
+    nextThink_ += kThinkEvery;
+    if (nextThink_ <= clock_ + 0.5 * frame) nextThink_ = clock_ + kThinkEvery;  // after a stall or a pause
     Decide();
 }
 

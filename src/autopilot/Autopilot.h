@@ -157,6 +157,7 @@ private:
     };
     // Seconds of retreat at close quarters with no shot going off, before the survivor stands to fire.
     static constexpr double kShotlessRetreat = 3;
+    static constexpr double kThinkEvery = 0.1;  // seconds between two looks at the game
     void Decide();
     void Invasion();
     void Explore();

@@ -71,7 +71,8 @@ protected:
         fs::remove_all(dir);
     }
     // A new game on its own save folder; the shipped level as players get it.
-    void Begin(const std::string& run, std::uint64_t seed, int width = 720, int height = 1560) {
+    void Begin(const std::string& run, std::uint64_t seed, int width = 720, int height = 1560,
+               double frameTime = 1.0 / 60.0) {
         sim.reset();
         fs::create_directories(dir / run);
         SimOptions o;
@@ -80,6 +81,7 @@ protected:
         o.seed = seed;
         o.dataDir = (dir / run).string();
         o.seconds = 3600;
+        o.frameTime = frameTime;
         sim = std::make_unique<Simulation>(o);
         report = RunReport();
         sim->SetEventHook([this](const std::string& name, const Simulation::Json& fields) {
@@ -197,6 +199,24 @@ TEST_F(AutopilotRun, TheStickIsPushedToItsRingOnAnyScreen) {
         stick.Release();
         sim->Run(0.1);
         EXPECT_EQ(sim->engine().input().ReadControl("<Gamepad>/leftStick"), vec2(0, 0));
+    }
+}
+
+// A player's reactions do not slow with the screen's refresh: the autopilot looks and steers ten times a
+// second at 30, 60 and 144 fps alike (the first walk out of camp steers at every look).
+TEST_F(AutopilotRun, LooksTenTimesASecondAtAnyFrameRate) {
+    for (const double frame : {0.0333, 1.0 / 60.0, 0.00694}) {
+        Begin("looks-" + std::to_string(static_cast<int>(1 / frame)), 1, 720, 1560, frame);
+        TimelineHands hands(*sim);
+        Autopilot pilot(hands, 1);
+        sim->SetFrameHook([&] { pilot.Tick(sim->clock()); });
+        sim->Run(6);
+        ASSERT_EQ(pilot.activity(), "hunting") << frame;
+        int steers = 0;
+        for (const TimelineEntry& e : sim->timeline())
+            if (e.kind == TimelineEntry::Kind::TouchMove && e.t >= 2 && e.t < 6) ++steers;
+        EXPECT_GE(steers, 39) << "at a frame of " << frame << " s";
+        EXPECT_LE(steers, 41) << "at a frame of " << frame << " s";
     }
 }
 
