@@ -304,6 +304,16 @@ struct PhysicsWorld::Impl {
     std::unordered_map<const PhysicsBody*, std::unique_ptr<BodyEntry>> bodies;
     std::vector<BodyEntry*> bodyOrder;
     std::unordered_map<const GameObject*, BodyEntry*> bodyByObject;
+    // One bit per body object, by its address: most objects a walk up from a collider meets hold no body,
+    // and this says so without a lookup.
+    std::uint64_t bodyObjectBits = 0;
+    static std::uint64_t ObjectBit(const GameObject* o) {
+        return std::uint64_t{1} << ((reinterpret_cast<std::uintptr_t>(o) >> 4) & 63);
+    }
+    void BodyObjectsChanged() {
+        bodyObjectBits = 0;
+        for (auto& [object, body] : bodyByObject) bodyObjectBits |= ObjectBit(object);
+    }
     // Everything that points back at this world, so it can be told when the world goes.
     std::unordered_set<Collider*> knownColliders;
     std::unordered_set<PhysicsBody*> knownBodies;
@@ -536,7 +546,8 @@ struct PhysicsWorld::Impl {
 
     BodyEntry* FindBody(const Transform& t) const {
         for (const Transform* p = &t; p; p = p->parent())
-            if (auto it = bodyByObject.find(&p->gameObject()); it != bodyByObject.end()) return it->second;
+            if (bodyObjectBits & ObjectBit(&p->gameObject()))
+                if (auto it = bodyByObject.find(&p->gameObject()); it != bodyByObject.end()) return it->second;
         return nullptr;
     }
 
@@ -560,23 +571,31 @@ struct PhysicsWorld::Impl {
         return {top->lossyScale() * vec3(rel * vec4(e.center, 1)), rot};
     }
 
+    // Whether a resting collider, listed because it moved or changed layer (or because every collider is
+    // looked at), stays at rest: it is within kDrift of where it was filed and nothing else about it
+    // changed. Its world matrix is not even read (nor its version: a collider wakes as moved).
+    bool StaysAtRest(ColliderEntry& e, bool refilter) {
+        const Collider& c = *e.collider;
+        const Transform& t = c.transform();
+        vec3 d = t.position() - e.filed;
+        // The world scale as lossyScale() works it out, without its world rotation being worked out too.
+        vec3 scale = t.parent() ? t.parent()->lossyScale() * t.localScale() : t.localScale();
+        bool still = !refilter && c.isTrigger == e.trigger && c.gameObject().layer() == e.layer &&
+                     glm::dot(d, d) <= kDrift * kDrift && glm::abs(scale) == e.scale;
+        // Under a body now? Then it is a part, which a full sync makes it.
+        if (still && (reassign || e.parentingSeen != Transform::parentingVersion())) {
+            still = !FindBody(t);
+            if (still) e.parentingSeen = Transform::parentingVersion();
+        }
+        return still && c.shape() == e.shape && c.center == e.center;
+    }
+
     // `settled`, if given, hears of scenery whose move was just brought into Bullet: it may come to rest.
     void SyncCollider(ColliderEntry& e, bool refilter, std::vector<ColliderEntry*>* settled = nullptr) {
         Collider& c = *e.collider;
         const Transform& t = c.transform();
         if (e.resting) {
-            // Listed because it moved or changed layer, or because every collider is looked at. It stays
-            // at rest while it is where it was within kDrift and nothing else about it changed; its world
-            // matrix is not even read (its version need not be: a resting collider wakes as moved).
-            vec3 d = t.position() - e.filed;
-            bool still = !refilter && c.isTrigger == e.trigger && c.gameObject().layer() == e.layer &&
-                         glm::dot(d, d) <= kDrift * kDrift && glm::abs(t.lossyScale()) == e.scale;
-            // Under a body now? Then it is a part, which the full sync below makes it.
-            if (still && (reassign || e.parentingSeen != Transform::parentingVersion())) {
-                still = !FindBody(t);
-                if (still) e.parentingSeen = Transform::parentingVersion();
-            }
-            if (still && c.shape() == e.shape && c.center == e.center) return;
+            if (StaysAtRest(e, refilter)) return;
             Unfile(e);
         }
         std::uint64_t key = PoseKey(&t);
@@ -767,9 +786,12 @@ struct PhysicsWorld::Impl {
                 due.push_back(e);
             };
             for (ColliderEntry* e : fresh) list(e);
+            // A resting collider that stays at rest is done with here, out of order: staying changes
+            // nothing in Bullet. The rest are synced in enlistment order below.
             for (Transform* t : touched)
                 if (auto it = byTransform.find(t); it != byTransform.end())
-                    for (ColliderEntry* e = it->second; e; e = e->sameObject) list(e);
+                    for (ColliderEntry* e = it->second; e; e = e->sameObject)
+                        if (!e->resting || !StaysAtRest(*e, false)) list(e);
             // In enlistment order: a horde on the move is nearly everything, cheaper walked than sorted.
             if (due.size() * 8 > colliderOrder.size()) {
                 due.clear();
@@ -977,6 +999,7 @@ void PhysicsWorld::Add(PhysicsBody& b) {
     e->body = &b;
     e->seq = impl_->nextSeq++;
     impl_->bodyByObject.emplace(&b.gameObject(), e.get());  // a second body on one object stays hollow
+    impl_->BodyObjectsChanged();
     impl_->bodyOrder.push_back(e.get());
     impl_->bodies[&b] = std::move(e);
     impl_->knownBodies.insert(&b);
@@ -996,6 +1019,7 @@ void PhysicsWorld::Remove(PhysicsBody& b) {
         }
     if (auto o = impl_->bodyByObject.find(&b.gameObject()); o != impl_->bodyByObject.end() && o->second == &e)
         impl_->bodyByObject.erase(o);
+    impl_->BodyObjectsChanged();
     std::erase(impl_->bodyOrder, &e);
     impl_->bodies.erase(it);
     impl_->reassign = true;
