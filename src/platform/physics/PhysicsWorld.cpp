@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/physics/PointerMap.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 
@@ -296,7 +299,9 @@ struct PhysicsWorld::Impl {
     std::unordered_map<const Collider*, std::unique_ptr<ColliderEntry>> colliders;
     std::vector<ColliderEntry*> fresh;  // enlisted since the last sync
     // Each watched transform's colliders, chained through sameObject.
-    std::unordered_map<const Transform*, ColliderEntry*> byTransform;
+    // Each watched transform's first collider. A sync looks up every transform that moved, a horde's
+    // worth each frame: a flat table costs one cache miss a lookup, and can be asked for ahead.
+    PointerMap<ColliderEntry*> byTransform;
     std::vector<ColliderEntry*> colliderOrder;  // by seq
     // The triggers among them, by seq: every entry marked a trigger is here (gathered again by each full
     // sync, which is where the mark changes), so a step need not walk the whole scenery to find them.
@@ -788,10 +793,16 @@ struct PhysicsWorld::Impl {
             for (ColliderEntry* e : fresh) list(e);
             // A resting collider that stays at rest is done with here, out of order: staying changes
             // nothing in Bullet. The rest are synced in enlistment order below.
-            for (Transform* t : touched)
-                if (auto it = byTransform.find(t); it != byTransform.end())
-                    for (ColliderEntry* e = it->second; e; e = e->sameObject)
-                        if (!e->resting || !StaysAtRest(*e, false)) list(e);
+            for (size_t i = 0; i < touched.size(); ++i) {
+                if (i + kAhead < touched.size()) byTransform.Prefetch(touched[i + kAhead]);
+                if (i + kAhead / 2 < touched.size())
+                    if (const ColliderEntry* ahead = byTransform.Find(touched[i + kAhead / 2])) {
+                        __builtin_prefetch(ahead);
+                        __builtin_prefetch(ahead->collider);
+                    }
+                for (ColliderEntry* e = byTransform.Find(touched[i]); e; e = e->sameObject)
+                    if (!e->resting || !StaysAtRest(*e, false)) list(e);
+            }
             // In enlistment order: a horde on the move is nearly everything, cheaper walked than sorted.
             if (due.size() * 8 > colliderOrder.size()) {
                 due.clear();
@@ -964,13 +975,14 @@ void PhysicsWorld::Remove(Collider& c) {
     std::erase(impl_->colliderOrder, &e);
     std::erase(impl_->triggerOrder, &e);
     std::erase(impl_->fresh, &e);
-    if (auto at = impl_->byTransform.find(&c.transform()); at != impl_->byTransform.end()) {
-        for (ColliderEntry** link = &at->second; *link; link = &(*link)->sameObject)
+    if (impl_->byTransform.Contains(&c.transform())) {
+        ColliderEntry*& first = impl_->byTransform[&c.transform()];
+        for (ColliderEntry** link = &first; *link; link = &(*link)->sameObject)
             if (*link == &e) {
                 *link = e.sameObject;
                 break;
             }
-        if (!at->second) impl_->byTransform.erase(at);
+        if (!first) impl_->byTransform.Erase(&c.transform());
     }
     c.transform().Watch(false);
     impl_->colliders.erase(it);

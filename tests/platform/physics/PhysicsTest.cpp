@@ -386,6 +386,37 @@ TEST_F(PhysicsTest, MovedSceneryFarFromEveryBodyIsMetWhereItIsNow) {
     EXPECT_EQ(wall->attachedBody(), cart->GetComponent<PhysicsBody>());
 }
 
+// Many colliders switched off and on in a shuffled order, then every one moved: each is seen where it
+// went, none where it was (the world finds a moved collider by its transform, among thousands).
+TEST_F(PhysicsTest, EveryOneOfManyCollidersSwitchedOffAndOnIsSeenWhereItWasMoved) {
+    std::vector<BoxCollider*> boxes;
+    for (int i = 0; i < 400; ++i) boxes.push_back(Box("Crate", {4.0f * (i % 20), 0, 4.0f * (i / 20)}, {1, 1, 1}, 8));
+    StepPhysics(1);
+    std::uint32_t draw = 12345;
+    auto next = [&draw] { return (draw = draw * 1664525u + 1013904223u) >> 8; };
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 300; ++i) {
+            BoxCollider* b = boxes[next() % boxes.size()];
+            b->SetEnabled(!b->enabled());
+        }
+        StepPhysics(1);
+    }
+    for (BoxCollider* b : boxes) {
+        b->SetEnabled(true);
+        b->transform().SetPosition(b->transform().position() + vec3(0, 10, 0));
+    }
+    StepPhysics(1);
+    int seen = 0, stale = 0;
+    for (BoxCollider* b : boxes) {
+        vec3 at = b->transform().position();
+        RaycastHit hit;
+        if (Physics::Raycast(at + vec3(0, 0, -1.5f), {0, 0, 1}, hit, 2, 1u << 8) && hit.collider == b) ++seen;
+        if (Physics::Raycast(at + vec3(0, -10, -1.5f), {0, 0, 1}, 2, 1u << 8)) ++stale;
+    }
+    EXPECT_EQ(seen, 400);
+    EXPECT_EQ(stale, 0);
+}
+
 TEST_F(PhysicsTest, GravityPullsOnlyDynamicBodiesThatUseIt) {
     struct Case {
         const char* name;
