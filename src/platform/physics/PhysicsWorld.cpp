@@ -361,6 +361,7 @@ struct PhysicsWorld::Impl {
         std::uint32_t layers;  // the collider layers it meets
     };
     std::vector<Toucher> touchers;
+    std::uint32_t movedLayers = 0;  // the layers scenery has been moved on: only they can rest
     std::unordered_map<std::int64_t, std::vector<ColliderEntry*>> restingCells;
     size_t restingCount = 0;
     float restingReach = 0;                   // the largest reach among resting colliders
@@ -450,7 +451,8 @@ struct PhysicsWorld::Impl {
                 vec3 origin = Glm(b->rigid->getWorldTransform().getOrigin());
                 vec3 middle = (Glm(lo) + Glm(hi)) * 0.5f;
                 float radius = glm::distance(origin, middle) + glm::distance(Glm(lo), Glm(hi)) * 0.5f;
-                touchers.push_back({origin, 2 * radius + room, LayersMetBy(b->layer)});
+                if (std::uint32_t layers = LayersMetBy(b->layer) & movedLayers)
+                    touchers.push_back({origin, 2 * radius + room, layers});
             }
         }
         for (ColliderEntry* t : triggerOrder) {
@@ -458,7 +460,8 @@ struct PhysicsWorld::Impl {
             vec3 origin = Glm(t->object->getWorldTransform().getOrigin());
             float speed = glm::length(t->body->body->velocity_);
             float room = 1 + 0.1f * (std::isfinite(speed) ? speed : 1e6f);
-            touchers.push_back({origin, 2 * t->reach + room, LayersMetBy(t->layer)});
+            if (std::uint32_t layers = LayersMetBy(t->layer) & movedLayers)
+                touchers.push_back({origin, 2 * t->reach + room, layers});
         }
     }
     bool NearToucher(const ColliderEntry& e, vec3 origin) const {
@@ -648,7 +651,8 @@ struct PhysicsWorld::Impl {
                 btVector3 middle;
                 btScalar radius;
                 e.btShape->getBoundingSphere(middle, radius);
-                e.reach = glm::length(e.center * e.scale) + middle.length() + radius + kReachSlack;
+                float most = std::max({e.scale.x, e.scale.y, e.scale.z});
+                e.reach = glm::length(e.center) * most + middle.length() + radius + kReachSlack;
             }
             if (part) {
                 e.object.reset();
@@ -682,7 +686,10 @@ struct PhysicsWorld::Impl {
             e.inWorld = true;
         } else if (moved) {
             world.updateSingleAabb(e.object.get());
-            if (settled) settled->push_back(&e);
+            if (settled) {
+                settled->push_back(&e);
+                movedLayers |= 1u << e.layer;
+            }
         }
     }
 
@@ -796,10 +803,7 @@ struct PhysicsWorld::Impl {
             for (size_t i = 0; i < touched.size(); ++i) {
                 if (i + kAhead < touched.size()) byTransform.Prefetch(touched[i + kAhead]);
                 if (i + kAhead / 2 < touched.size())
-                    if (const ColliderEntry* ahead = byTransform.Find(touched[i + kAhead / 2])) {
-                        __builtin_prefetch(ahead);
-                        __builtin_prefetch(ahead->collider);
-                    }
+                    if (const ColliderEntry* ahead = byTransform.Find(touched[i + kAhead / 2])) __builtin_prefetch(ahead);
                 for (ColliderEntry* e = byTransform.Find(touched[i]); e; e = e->sameObject)
                     if (!e->resting || !StaysAtRest(*e, false)) list(e);
             }
