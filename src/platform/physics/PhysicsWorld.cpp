@@ -373,12 +373,8 @@ struct PhysicsWorld::Impl {
         return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
                                          static_cast<std::uint32_t>(z));
     }
-    std::uint32_t RestingLayers() const {
-        std::uint32_t bits = 0;
-        for (int l = 0; l < 32; ++l)
-            if (restingPerLayer[l]) bits |= 1u << l;
-        return bits;
-    }
+    std::uint32_t restingLayers = 0;          // the layers with any resting collider
+    std::uint32_t RestingLayers() const { return restingLayers; }
 
     void File(ColliderEntry& e, vec3 origin) {
         e.filed = origin;
@@ -388,7 +384,7 @@ struct PhysicsWorld::Impl {
         list.push_back(&e);
         e.resting = true;
         ++restingCount;
-        ++restingPerLayer[e.layer];
+        if (restingPerLayer[e.layer]++ == 0) restingLayers |= 1u << e.layer;
         restingReach = std::max(restingReach, e.reach);
     }
     // Out of the grid; Bullet still has it where it was filed, so its next sync brings it up to date.
@@ -401,7 +397,7 @@ struct PhysicsWorld::Impl {
         if (list.empty()) restingCells.erase(it);
         e.resting = false;
         e.poseKey = ~std::uint64_t{0};  // never a transform's version: the next sync takes it as moved
-        --restingPerLayer[e.layer];
+        if (--restingPerLayer[e.layer] == 0) restingLayers &= ~(1u << e.layer);
         if (--restingCount == 0) restingReach = 0;
     }
     // Brings resting colliders into Bullet again, in enlistment order.
@@ -431,37 +427,47 @@ struct PhysicsWorld::Impl {
     }
 
     // The layers a body or trigger on `layer` meets, by the matrix both ways.
-    static std::uint32_t LayersMetBy(int layer) {
-        std::uint32_t bits = 0;
-        for (int l = 0; l < 32; ++l)
-            if ((LayerMasks()[layer] >> l & 1u) && (LayerMasks()[l] >> layer & 1u)) bits |= 1u << l;
-        return bits;
+    std::array<std::uint32_t, 32> metBy{};  // by layer, for the matrix of metByVersion
+    std::uint32_t metByVersion = 0;
+    std::uint32_t LayersMetBy(int layer) {
+        if (metByVersion != gLayerVersion) {
+            metByVersion = gLayerVersion;
+            for (int a = 0; a < 32; ++a) {
+                metBy[a] = 0;
+                for (int l = 0; l < 32; ++l)
+                    if ((LayerMasks()[a] >> l & 1u) && (LayerMasks()[l] >> a & 1u)) metBy[a] |= 1u << l;
+            }
+        }
+        return metBy[layer];
     }
     // After the bodies are synced: what could meet scenery during the coming step.
     void GatherTouchers() {
         touchers.clear();
+        if (!movedLayers) return;
+        // How far a body may get within the coming step, beyond its box: Bullet files a moving body's box
+        // with room ahead as big as the box (so twice the box below), and the step moves it on.
+        auto room = [](vec3 velocity) {
+            float speed = glm::length(velocity);
+            return 1 + 0.1f * (std::isfinite(speed) ? speed : 1e6f);
+        };
         for (BodyEntry* b : bodyOrder) {
-            if (!b->rigid || !b->rigid->isInWorld()) continue;
-            float speed = std::max(glm::length(b->body->velocity_), glm::length(Glm(b->rigid->getLinearVelocity())));
-            // Bullet files a moving body's box with room ahead as big as the box, and a step moves it on.
-            float room = 1 + 0.1f * (std::isfinite(speed) ? speed : 1e6f);
-            if (!b->settings.kinematic && !b->parts.empty()) {
-                btVector3 lo, hi;
-                b->rigid->getAabb(lo, hi);
-                vec3 origin = Glm(b->rigid->getWorldTransform().getOrigin());
-                vec3 middle = (Glm(lo) + Glm(hi)) * 0.5f;
-                float radius = glm::distance(origin, middle) + glm::distance(Glm(lo), Glm(hi)) * 0.5f;
-                if (std::uint32_t layers = LayersMetBy(b->layer) & movedLayers)
-                    touchers.push_back({origin, 2 * radius + room, layers});
-            }
+            if (b->settings.kinematic || b->parts.empty() || !b->rigid || !b->rigid->isInWorld()) continue;
+            std::uint32_t layers = LayersMetBy(b->layer) & movedLayers;
+            if (!layers) continue;
+            btVector3 lo, hi;
+            b->rigid->getAabb(lo, hi);
+            vec3 origin = Glm(b->rigid->getWorldTransform().getOrigin());
+            vec3 middle = (Glm(lo) + Glm(hi)) * 0.5f;
+            float radius = glm::distance(origin, middle) + glm::distance(Glm(lo), Glm(hi)) * 0.5f;
+            float ahead = std::max(room(b->body->velocity_), room(Glm(b->rigid->getLinearVelocity())));
+            touchers.push_back({origin, 2 * radius + ahead, layers});
         }
         for (ColliderEntry* t : triggerOrder) {
             if (!t->trigger || !t->body || !t->object) continue;
+            std::uint32_t layers = LayersMetBy(t->layer) & movedLayers;
+            if (!layers) continue;
             vec3 origin = Glm(t->object->getWorldTransform().getOrigin());
-            float speed = glm::length(t->body->body->velocity_);
-            float room = 1 + 0.1f * (std::isfinite(speed) ? speed : 1e6f);
-            if (std::uint32_t layers = LayersMetBy(t->layer) & movedLayers)
-                touchers.push_back({origin, 2 * t->reach + room, layers});
+            touchers.push_back({origin, 2 * t->reach + room(t->body->body->velocity_), layers});
         }
     }
     bool NearToucher(const ColliderEntry& e, vec3 origin) const {
