@@ -410,12 +410,14 @@ struct PhysicsWorld::Impl {
         }
         woken.clear();
     }
-    // Calls `visit` for every resting collider filed in a cell that the box [lo, hi] (x and z) touches.
+    // Calls `visit` for every resting collider filed in a cell that the box [lo, hi] (x and z) touches;
+    // a box that is not a box (a body gone to infinity, say) visits every one.
     template <class Visit>
     void VisitResting(vec3 lo, vec3 hi, Visit visit) {
-        int x0 = CellOf(std::max(lo.x, -1e6f)), x1 = CellOf(std::min(hi.x, 1e6f));
-        int z0 = CellOf(std::max(lo.z, -1e6f)), z1 = CellOf(std::min(hi.z, 1e6f));
-        if (static_cast<double>(x1 - x0 + 1) * (z1 - z0 + 1) > static_cast<double>(restingCells.size())) {
+        bool box = std::isfinite(lo.x) && std::isfinite(lo.z) && std::isfinite(hi.x) && std::isfinite(hi.z);
+        int x0 = box ? CellOf(std::max(lo.x, -1e6f)) : 0, x1 = box ? CellOf(std::min(hi.x, 1e6f)) : 0;
+        int z0 = box ? CellOf(std::max(lo.z, -1e6f)) : 0, z1 = box ? CellOf(std::min(hi.z, 1e6f)) : 0;
+        if (!box || static_cast<double>(x1 - x0 + 1) * (z1 - z0 + 1) > static_cast<double>(restingCells.size())) {
             for (auto& [key, list] : restingCells)
                 for (ColliderEntry* e : list) visit(*e);
             return;
