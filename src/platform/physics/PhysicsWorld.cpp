@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/physics/PointerMap.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 
@@ -94,6 +97,14 @@ struct ColliderEntry {
     bool due = false;                // listed for the next sync
     ColliderEntry* sameObject = nullptr;  // the next collider of the same object, if any
     std::vector<std::pair<std::uint64_t, Collider*>> overlaps;  // triggers: what overlapped at the last step
+    // Scenery moved by code while nothing that could touch it is near rests: Bullet keeps it where it
+    // was when it came to rest (its object's origin then is `filed`), and its moves are only followed
+    // until it wanders kDrift away. Anything that comes near wakes it first (see Impl).
+    bool resting = false;
+    float reach = 0;  // how far its shape reaches from its object's origin, turned any way
+    vec3 filed{0, 0, 0};
+    std::int64_t cell = 0;    // its cell in the resting grid
+    std::uint32_t slot = 0;   // its place in that cell's list
 };
 
 struct BodyEntry {
@@ -288,7 +299,9 @@ struct PhysicsWorld::Impl {
     std::unordered_map<const Collider*, std::unique_ptr<ColliderEntry>> colliders;
     std::vector<ColliderEntry*> fresh;  // enlisted since the last sync
     // Each watched transform's colliders, chained through sameObject.
-    std::unordered_map<const Transform*, ColliderEntry*> byTransform;
+    // Each watched transform's first collider. A sync looks up every transform that moved, a horde's
+    // worth each frame: a flat table costs one cache miss a lookup, and can be asked for ahead.
+    PointerMap<ColliderEntry*> byTransform;
     std::vector<ColliderEntry*> colliderOrder;  // by seq
     // The triggers among them, by seq: every entry marked a trigger is here (gathered again by each full
     // sync, which is where the mark changes), so a step need not walk the whole scenery to find them.
@@ -296,6 +309,16 @@ struct PhysicsWorld::Impl {
     std::unordered_map<const PhysicsBody*, std::unique_ptr<BodyEntry>> bodies;
     std::vector<BodyEntry*> bodyOrder;
     std::unordered_map<const GameObject*, BodyEntry*> bodyByObject;
+    // One bit per body object, by its address: most objects a walk up from a collider meets hold no body,
+    // and this says so without a lookup.
+    std::uint64_t bodyObjectBits = 0;
+    static std::uint64_t ObjectBit(const GameObject* o) {
+        return std::uint64_t{1} << ((reinterpret_cast<std::uintptr_t>(o) >> 4) & 63);
+    }
+    void BodyObjectsChanged() {
+        bodyObjectBits = 0;
+        for (auto& [object, body] : bodyByObject) bodyObjectBits |= ObjectBit(object);
+    }
     // Everything that points back at this world, so it can be told when the world goes.
     std::unordered_set<Collider*> knownColliders;
     std::unordered_set<PhysicsBody*> knownBodies;
@@ -314,8 +337,197 @@ struct PhysicsWorld::Impl {
     }
 
     void TakeOutOfWorld(ColliderEntry& e) {
+        if (e.resting) Unfile(e);
         if (e.inWorld) world.removeCollisionObject(e.object.get());
         e.inWorld = false;
+    }
+
+    // ---- Resting scenery ----
+    // A walking crowd far from the survivor would have every box updated and re-filed in Bullet every
+    // step for nothing: what can meet scenery is a body that physics pushes (or a trigger riding on a
+    // body), and a ray. So scenery moved by code rests while no such body is near: Bullet keeps it
+    // where it came to rest, and the sync only checks that it has not wandered more than kDrift from
+    // there. It wakes (is brought up to date in Bullet) before anything could meet it: when it wanders
+    // farther, when a body that collides with its layer comes within reach of where Bullet has it, when
+    // a ray on its layer passes within reach, or when anything else about it changes.
+    static constexpr float kDrift = 2;       // how far a resting collider may wander from where it is filed
+    static constexpr float kCell = 8;        // the resting grid's cells, across x and z
+    static constexpr float kReachSlack = 0.1f;  // Bullet's margins and contact threshold, and some room
+
+    // Something that could meet resting scenery: a body physics pushes, or a trigger riding on a body.
+    struct Toucher {
+        vec3 centre;
+        float radius;          // nothing of it (nor its box in Bullet) reaches farther within a step
+        std::uint32_t layers;  // the collider layers it meets
+    };
+    std::vector<Toucher> touchers;
+    std::uint32_t movedLayers = 0;  // the layers scenery has been moved on: only they can rest
+    std::unordered_map<std::int64_t, std::vector<ColliderEntry*>> restingCells;
+    size_t restingCount = 0;
+    float restingReach = 0;                   // the largest reach among resting colliders
+    std::array<int, 32> restingPerLayer{};    // resting colliders on each layer
+
+    static bool Settled(vec3 p) { return std::abs(p.x) < 1e6f && std::abs(p.z) < 1e6f && std::abs(p.y) < 1e6f; }
+    static int CellOf(float v) { return static_cast<int>(std::floor(v / kCell)); }
+    static std::int64_t CellKey(int x, int z) {
+        return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
+                                         static_cast<std::uint32_t>(z));
+    }
+    std::uint32_t restingLayers = 0;          // the layers with any resting collider
+    std::uint32_t RestingLayers() const { return restingLayers; }
+
+    void File(ColliderEntry& e, vec3 origin) {
+        e.filed = origin;
+        e.cell = CellKey(CellOf(origin.x), CellOf(origin.z));
+        auto& list = restingCells[e.cell];
+        e.slot = static_cast<std::uint32_t>(list.size());
+        list.push_back(&e);
+        e.resting = true;
+        ++restingCount;
+        if (restingPerLayer[e.layer]++ == 0) restingLayers |= 1u << e.layer;
+        restingReach = std::max(restingReach, e.reach);
+    }
+    // Out of the grid; Bullet still has it where it was filed, so its next sync brings it up to date.
+    void Unfile(ColliderEntry& e) {
+        auto it = restingCells.find(e.cell);
+        auto& list = it->second;
+        list[e.slot] = list.back();
+        list[e.slot]->slot = e.slot;
+        list.pop_back();
+        if (list.empty()) restingCells.erase(it);
+        e.resting = false;
+        e.poseKey = ~std::uint64_t{0};  // never a transform's version: the next sync takes it as moved
+        if (--restingPerLayer[e.layer] == 0) restingLayers &= ~(1u << e.layer);
+        if (--restingCount == 0) restingReach = 0;
+    }
+    // Brings resting colliders into Bullet again, in enlistment order.
+    void Wake(std::vector<ColliderEntry*>& woken) {
+        std::sort(woken.begin(), woken.end(),
+                  [](const ColliderEntry* a, const ColliderEntry* b) { return a->seq < b->seq; });
+        for (ColliderEntry* e : woken) {
+            Unfile(*e);
+            SyncCollider(*e, false);
+        }
+        woken.clear();
+    }
+    // Calls `visit` for every resting collider filed in a cell that the box [lo, hi] (x and z) touches;
+    // a box that is not a box (a body gone to infinity, say) visits every one.
+    template <class Visit>
+    void VisitResting(vec3 lo, vec3 hi, Visit visit) {
+        bool box = std::isfinite(lo.x) && std::isfinite(lo.z) && std::isfinite(hi.x) && std::isfinite(hi.z);
+        int x0 = box ? CellOf(std::max(lo.x, -1e6f)) : 0, x1 = box ? CellOf(std::min(hi.x, 1e6f)) : 0;
+        int z0 = box ? CellOf(std::max(lo.z, -1e6f)) : 0, z1 = box ? CellOf(std::min(hi.z, 1e6f)) : 0;
+        if (!box || static_cast<double>(x1 - x0 + 1) * (z1 - z0 + 1) > static_cast<double>(restingCells.size())) {
+            for (auto& [key, list] : restingCells)
+                for (ColliderEntry* e : list) visit(*e);
+            return;
+        }
+        for (int x = x0; x <= x1; ++x)
+            for (int z = z0; z <= z1; ++z)
+                if (auto it = restingCells.find(CellKey(x, z)); it != restingCells.end())
+                    for (ColliderEntry* e : it->second) visit(*e);
+    }
+
+    // The layers a body or trigger on `layer` meets, by the matrix both ways.
+    std::array<std::uint32_t, 32> metBy{};  // by layer, for the matrix of metByVersion
+    std::uint32_t metByVersion = 0;
+    std::uint32_t LayersMetBy(int layer) {
+        if (metByVersion != gLayerVersion) {
+            metByVersion = gLayerVersion;
+            for (int a = 0; a < 32; ++a) {
+                metBy[a] = 0;
+                for (int l = 0; l < 32; ++l)
+                    if ((LayerMasks()[a] >> l & 1u) && (LayerMasks()[l] >> a & 1u)) metBy[a] |= 1u << l;
+            }
+        }
+        return metBy[layer];
+    }
+    // After the bodies are synced: what could meet scenery during the coming step.
+    void GatherTouchers() {
+        touchers.clear();
+        if (!movedLayers) return;
+        // How far a body may get within the coming step, beyond its box: Bullet files a moving body's box
+        // with room ahead as big as the box (so twice the box below), and the step moves it on.
+        auto room = [](vec3 velocity) {
+            float speed = glm::length(velocity);
+            return 1 + 0.1f * (std::isfinite(speed) ? speed : 1e6f);
+        };
+        for (BodyEntry* b : bodyOrder) {
+            if (b->settings.kinematic || b->parts.empty() || !b->rigid || !b->rigid->isInWorld()) continue;
+            std::uint32_t layers = LayersMetBy(b->layer) & movedLayers;
+            if (!layers) continue;
+            btVector3 lo, hi;
+            b->rigid->getAabb(lo, hi);
+            vec3 origin = Glm(b->rigid->getWorldTransform().getOrigin());
+            vec3 middle = (Glm(lo) + Glm(hi)) * 0.5f;
+            float radius = glm::distance(origin, middle) + glm::distance(Glm(lo), Glm(hi)) * 0.5f;
+            float ahead = std::max(room(b->body->velocity_), room(Glm(b->rigid->getLinearVelocity())));
+            touchers.push_back({origin, 2 * radius + ahead, layers});
+        }
+        for (ColliderEntry* t : triggerOrder) {
+            if (!t->trigger || !t->body || !t->object) continue;
+            std::uint32_t layers = LayersMetBy(t->layer) & movedLayers;
+            if (!layers) continue;
+            vec3 origin = Glm(t->object->getWorldTransform().getOrigin());
+            touchers.push_back({origin, 2 * t->reach + room(t->body->body->velocity_), layers});
+        }
+    }
+    bool NearToucher(const ColliderEntry& e, vec3 origin) const {
+        for (const Toucher& t : touchers) {
+            if (!(t.layers >> e.layer & 1u)) continue;
+            float r = t.radius + e.reach + kDrift;
+            vec3 d = origin - t.centre;
+            if (!(glm::dot(d, d) > r * r)) return true;
+        }
+        return false;
+    }
+    // Wakes what rests near a toucher, then lets the scenery just brought up to date rest if none is near.
+    void SettleResting(std::vector<ColliderEntry*>& settled) {
+        std::vector<ColliderEntry*> woken;
+        if (restingCount) {
+            std::uint32_t layers = RestingLayers();
+            for (const Toucher& t : touchers) {
+                if (!(t.layers & layers)) continue;
+                float r = t.radius + restingReach + kDrift;
+                VisitResting(t.centre - vec3(r), t.centre + vec3(r), [&](ColliderEntry& e) {
+                    if ((t.layers >> e.layer & 1u) && std::find(woken.begin(), woken.end(), &e) == woken.end()) {
+                        float near = t.radius + e.reach + kDrift;
+                        vec3 d = e.filed - t.centre;
+                        if (!(glm::dot(d, d) > near * near)) woken.push_back(&e);
+                    }
+                });
+            }
+            Wake(woken);
+        }
+        for (ColliderEntry* e : settled) {
+            if (e->resting || e->body || e->trigger || !e->inWorld || !e->object) continue;
+            vec3 origin = e->collider->transform().position();
+            if (Settled(origin) && !NearToucher(*e, origin)) File(*e, origin);
+        }
+        settled.clear();
+    }
+    // Before a ray on a resting layer: wakes what rests within reach of it.
+    void WakeAlong(vec3 origin, vec3 dir, float length, std::uint32_t mask) {
+        if (!restingCount || !(mask & RestingLayers())) return;
+        std::vector<ColliderEntry*> woken;
+        auto test = [&](ColliderEntry& e) {
+            if (!(mask >> e.layer & 1u)) return;
+            vec3 d = e.filed - origin;
+            float along = std::clamp(glm::dot(d, dir), 0.0f, length);
+            vec3 off = d - dir * along;
+            float near = e.reach + kDrift;
+            if (!(glm::dot(off, off) > near * near)) woken.push_back(&e);
+        };
+        vec3 end = origin + dir * length;
+        if (!std::isfinite(length) || !Settled(origin) || !Settled(end)) {
+            for (auto& [key, list] : restingCells)
+                for (ColliderEntry* e : list)
+                    if (mask >> e->layer & 1u) woken.push_back(e);
+        } else {
+            float r = restingReach + kDrift;
+            VisitResting(glm::min(origin, end) - vec3(r), glm::max(origin, end) + vec3(r), test);
+        }
+        Wake(woken);
     }
     void TakeOutOfWorld(BodyEntry& b) {
         if (b.rigid && b.rigid->isInWorld()) world.removeRigidBody(b.rigid.get());
@@ -350,7 +562,8 @@ struct PhysicsWorld::Impl {
 
     BodyEntry* FindBody(const Transform& t) const {
         for (const Transform* p = &t; p; p = p->parent())
-            if (auto it = bodyByObject.find(&p->gameObject()); it != bodyByObject.end()) return it->second;
+            if (bodyObjectBits & ObjectBit(&p->gameObject()))
+                if (auto it = bodyByObject.find(&p->gameObject()); it != bodyByObject.end()) return it->second;
         return nullptr;
     }
 
@@ -374,9 +587,33 @@ struct PhysicsWorld::Impl {
         return {top->lossyScale() * vec3(rel * vec4(e.center, 1)), rot};
     }
 
-    void SyncCollider(ColliderEntry& e, bool refilter) {
+    // Whether a resting collider, listed because it moved or changed layer (or because every collider is
+    // looked at), stays at rest: it is within kDrift of where it was filed and nothing else about it
+    // changed. Its world matrix is not even read (nor its version: a collider wakes as moved).
+    bool StaysAtRest(ColliderEntry& e, bool refilter) {
+        const Collider& c = *e.collider;
+        const Transform& t = c.transform();
+        vec3 d = t.position() - e.filed;
+        // The world scale as lossyScale() works it out, without its world rotation being worked out too.
+        vec3 scale = t.parent() ? t.parent()->lossyScale() * t.localScale() : t.localScale();
+        bool still = !refilter && c.isTrigger == e.trigger && c.gameObject().layer() == e.layer &&
+                     glm::dot(d, d) <= kDrift * kDrift && glm::abs(scale) == e.scale;
+        // Under a body now? Then it is a part, which a full sync makes it.
+        if (still && (reassign || e.parentingSeen != Transform::parentingVersion())) {
+            still = !FindBody(t);
+            if (still) e.parentingSeen = Transform::parentingVersion();
+        }
+        return still && c.shape() == e.shape && c.center == e.center;
+    }
+
+    // `settled`, if given, hears of scenery whose move was just brought into Bullet: it may come to rest.
+    void SyncCollider(ColliderEntry& e, bool refilter, std::vector<ColliderEntry*>* settled = nullptr) {
         Collider& c = *e.collider;
         const Transform& t = c.transform();
+        if (e.resting) {
+            if (StaysAtRest(e, refilter)) return;
+            Unfile(e);
+        }
         std::uint64_t key = PoseKey(&t);
         bool moved = key != e.poseKey;
         e.poseKey = key;
@@ -418,6 +655,13 @@ struct PhysicsWorld::Impl {
             }
             TakeOutOfWorld(e);
             e.btShape = MakeShape(shape, e.scale);
+            {
+                btVector3 middle;
+                btScalar radius;
+                e.btShape->getBoundingSphere(middle, radius);
+                float most = std::max({e.scale.x, e.scale.y, e.scale.z});
+                e.reach = glm::length(e.center) * most + middle.length() + radius + kReachSlack;
+            }
             if (part) {
                 e.object.reset();
             } else {
@@ -450,6 +694,10 @@ struct PhysicsWorld::Impl {
             e.inWorld = true;
         } else if (moved) {
             world.updateSingleAabb(e.object.get());
+            if (settled) {
+                settled->push_back(&e);
+                movedLayers |= 1u << e.layer;
+            }
         }
     }
 
@@ -542,10 +790,11 @@ struct PhysicsWorld::Impl {
             b->layer = layer;
         }
         std::vector<Transform*> touched = scene->TakeTouched();
+        std::vector<ColliderEntry*> settled;
         if (refilter || reassign) {
             std::vector<ColliderEntry*> triggers;  // the old list serves any overlap ended on the way
             for (ColliderEntry* e : colliderOrder) {
-                SyncCollider(*e, refilter);
+                SyncCollider(*e, refilter, &settled);
                 if (e->trigger) triggers.push_back(e);
             }
             triggerOrder = std::move(triggers);
@@ -557,9 +806,15 @@ struct PhysicsWorld::Impl {
                 due.push_back(e);
             };
             for (ColliderEntry* e : fresh) list(e);
-            for (Transform* t : touched)
-                if (auto it = byTransform.find(t); it != byTransform.end())
-                    for (ColliderEntry* e = it->second; e; e = e->sameObject) list(e);
+            // A resting collider that stays at rest is done with here, out of order: staying changes
+            // nothing in Bullet. The rest are synced in enlistment order below.
+            for (size_t i = 0; i < touched.size(); ++i) {
+                if (i + kAhead < touched.size()) byTransform.Prefetch(touched[i + kAhead]);
+                if (i + kAhead / 2 < touched.size())
+                    if (const ColliderEntry* ahead = byTransform.Find(touched[i + kAhead / 2])) __builtin_prefetch(ahead);
+                for (ColliderEntry* e = byTransform.Find(touched[i]); e; e = e->sameObject)
+                    if (!e->resting || !StaysAtRest(*e, false)) list(e);
+            }
             // In enlistment order: a horde on the move is nearly everything, cheaper walked than sorted.
             if (due.size() * 8 > colliderOrder.size()) {
                 due.clear();
@@ -584,7 +839,7 @@ struct PhysicsWorld::Impl {
                 ColliderEntry* e = due[i];
                 e->due = false;
                 bool wasTrigger = e->trigger;
-                SyncCollider(*e, false);
+                SyncCollider(*e, false, &settled);
                 triggersChanged |= e->trigger != wasTrigger;
             }
             if (triggersChanged) {
@@ -596,6 +851,8 @@ struct PhysicsWorld::Impl {
         fresh.clear();
         reassign = false;
         for (BodyEntry* b : bodyOrder) SyncBody(*b);
+        GatherTouchers();
+        SettleResting(settled);
     }
 
     ColliderEntry* PartAt(const BodyEntry& b, int index) const {
@@ -730,13 +987,14 @@ void PhysicsWorld::Remove(Collider& c) {
     std::erase(impl_->colliderOrder, &e);
     std::erase(impl_->triggerOrder, &e);
     std::erase(impl_->fresh, &e);
-    if (auto at = impl_->byTransform.find(&c.transform()); at != impl_->byTransform.end()) {
-        for (ColliderEntry** link = &at->second; *link; link = &(*link)->sameObject)
+    if (impl_->byTransform.Contains(&c.transform())) {
+        ColliderEntry*& first = impl_->byTransform[&c.transform()];
+        for (ColliderEntry** link = &first; *link; link = &(*link)->sameObject)
             if (*link == &e) {
                 *link = e.sameObject;
                 break;
             }
-        if (!at->second) impl_->byTransform.erase(at);
+        if (!first) impl_->byTransform.Erase(&c.transform());
     }
     c.transform().Watch(false);
     impl_->colliders.erase(it);
@@ -765,6 +1023,7 @@ void PhysicsWorld::Add(PhysicsBody& b) {
     e->body = &b;
     e->seq = impl_->nextSeq++;
     impl_->bodyByObject.emplace(&b.gameObject(), e.get());  // a second body on one object stays hollow
+    impl_->BodyObjectsChanged();
     impl_->bodyOrder.push_back(e.get());
     impl_->bodies[&b] = std::move(e);
     impl_->knownBodies.insert(&b);
@@ -784,6 +1043,7 @@ void PhysicsWorld::Remove(PhysicsBody& b) {
         }
     if (auto o = impl_->bodyByObject.find(&b.gameObject()); o != impl_->bodyByObject.end() && o->second == &e)
         impl_->bodyByObject.erase(o);
+    impl_->BodyObjectsChanged();
     std::erase(impl_->bodyOrder, &e);
     impl_->bodies.erase(it);
     impl_->reassign = true;
@@ -879,6 +1139,7 @@ std::vector<RaycastHit> PhysicsWorld::Raycast(vec3 origin, vec3 direction, float
     vec3 dir = direction / dirLength;
     Impl& m = *impl_;
     m.Sync();
+    m.WakeAlong(origin, dir, maxDistance, mask);
     float length = maxDistance;
     if (!std::isfinite(length)) {
         // Bullet needs an end point: go just past the farthest corner of everything in the world.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -327,6 +328,93 @@ TEST_F(PhysicsTest, ACrowdMovedByCodeShovesABodyStandingStill) {
         StepPhysics(1);
     }
     EXPECT_GT(survivor->transform.position().x, 0.5f);  // shoved ahead of the front zombie
+}
+
+// Scenery that code moves far from every body rests in the physics world where it was; whatever then
+// comes near it (a ray, a body walked or put there, a trigger riding on a body) meets it where it is now.
+TEST_F(PhysicsTest, MovedSceneryFarFromEveryBodyIsMetWhereItIsNow) {
+    Object("Ground", {0, -0.5f, 0})->AddComponent<BoxCollider>()->size = {200, 1, 200};
+    GameObject* survivor = Object("Survivor", {0, 0, 0});
+    PhysicsBody* body = Body(survivor);
+    body->freezeRotationX = body->freezeRotationY = body->freezeRotationZ = true;
+    survivor->AddComponent<CapsuleCollider>()->center = {0, 1, 0};
+    auto* walker = survivor->AddComponent<Walker>();
+    GameObject* sensor = Object("Sensor", {1.5f, 1, 0}, 0, &survivor->transform);
+    sensor->AddComponent<BoxCollider>()->isTrigger = true;
+    sensor->AddComponent<TriggerLog>();
+    BoxCollider* wall = Box("Wall", {40, 1, 0}, {1, 2, 6}, 8);
+    StepPhysics(5);
+    // The wall creeps 1.5 m toward the survivor, a step at a time, and then jumps 4 m nearer.
+    for (int i = 0; i < 30; ++i) {
+        wall->transform().SetPosition(wall->transform().position() - vec3(0.05f, 0, 0));
+        StepPhysics(1);
+    }
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({30, 1, 0}, {1, 0, 0}, hit, 20, 1u << 8));
+    EXPECT_NEAR(hit.distance, 8.0f, 1e-3f);
+    EXPECT_FALSE(Physics::Raycast({39.6f, 1, -10}, {0, 0, 1}, 20, 1u << 8));  // where it was
+    wall->transform().SetPosition({34.5f, 1, 0});
+    ASSERT_TRUE(Physics::Raycast({30, 1, 0}, {1, 0, 0}, hit, 20, 1u << 8));
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-3f);
+    wall->transform().SetPosition({38.5f, 1, 0});
+    StepPhysics(5);
+    for (int i = 0; i < 30; ++i) {  // and creeps back 1.5 m
+        wall->transform().SetPosition(wall->transform().position() + vec3(0.05f, 0, 0));
+        StepPhysics(1);
+    }
+    EXPECT_TRUE(TakeEvents().empty());
+
+    // Put down near it and walked into it, the survivor and its sensor meet it where it stands.
+    survivor->transform.SetPosition({33, 0, 0});
+    walker->speed = {3, 0, 0};
+    StepPhysics(100);
+    EXPECT_LT(survivor->transform.position().x, 39.1f);
+    EXPECT_GT(survivor->transform.position().x, 38.4f);
+    Events events = TakeEvents();
+    EXPECT_NE(std::find(events.begin(), events.end(), "Sensor enter Wall"), events.end());
+
+    // Carried off and put under a body, it becomes part of that body.
+    walker->speed = {0, 0, 0};
+    wall->transform().SetPosition({-40, 1, 0});
+    StepPhysics(5);
+    GameObject* cart = Object("Cart", {-40, 3, 10});
+    Body(cart, false, false);
+    cart->AddComponent<SphereCollider>();
+    StepPhysics(1);
+    wall->transform().SetParent(&cart->transform);
+    StepPhysics(1);
+    EXPECT_EQ(wall->attachedBody(), cart->GetComponent<PhysicsBody>());
+}
+
+// Many colliders switched off and on in a shuffled order, then every one moved: each is seen where it
+// went, none where it was (the world finds a moved collider by its transform, among thousands).
+TEST_F(PhysicsTest, EveryOneOfManyCollidersSwitchedOffAndOnIsSeenWhereItWasMoved) {
+    std::vector<BoxCollider*> boxes;
+    for (int i = 0; i < 400; ++i) boxes.push_back(Box("Crate", {4.0f * (i % 20), 0, 4.0f * (i / 20)}, {1, 1, 1}, 8));
+    StepPhysics(1);
+    std::uint32_t draw = 12345;
+    auto next = [&draw] { return (draw = draw * 1664525u + 1013904223u) >> 8; };
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 300; ++i) {
+            BoxCollider* b = boxes[next() % boxes.size()];
+            b->SetEnabled(!b->enabled());
+        }
+        StepPhysics(1);
+    }
+    for (BoxCollider* b : boxes) {
+        b->SetEnabled(true);
+        b->transform().SetPosition(b->transform().position() + vec3(0, 10, 0));
+    }
+    StepPhysics(1);
+    int seen = 0, stale = 0;
+    for (BoxCollider* b : boxes) {
+        vec3 at = b->transform().position();
+        RaycastHit hit;
+        if (Physics::Raycast(at + vec3(0, 0, -1.5f), {0, 0, 1}, hit, 2, 1u << 8) && hit.collider == b) ++seen;
+        if (Physics::Raycast(at + vec3(0, -10, -1.5f), {0, 0, 1}, 2, 1u << 8)) ++stale;
+    }
+    EXPECT_EQ(seen, 400);
+    EXPECT_EQ(stale, 0);
 }
 
 TEST_F(PhysicsTest, GravityPullsOnlyDynamicBodiesThatUseIt) {
