@@ -98,6 +98,7 @@ int MeshIndex::Join(const Component& c, Transform& t) {
     e.order = order;
     e.moved = true;
     if (!listed) moved_.push_back(slot);
+    t.drawnSlot_ = t.drawn_ == 0 ? static_cast<std::int32_t>(slot) : -1;
     ++t.drawn_;
     ++shown_;
     return static_cast<int>(slot);
@@ -110,6 +111,7 @@ void MeshIndex::Leave(int index, Transform& t) {
     e.renderer = nullptr;
     e.group = nullptr;
     free_.push_back(slot);
+    t.drawnSlot_ = -1;  // the one left, if any, is looked for on the next move
     --t.drawn_;
     --shown_;
 }
@@ -139,17 +141,21 @@ void MeshIndex::Hide(MeshGroup& g) {
 }
 
 void MeshIndex::Moved(Transform& t) {
-    for (const auto& c : t.gameObject().components()) {
-        int slot = -1;
-        if (auto* r = dynamic_cast<MeshRenderer*>(c.get()))
-            slot = r->indexSlot_;
-        else if (auto* g = dynamic_cast<MeshGroup*>(c.get()))
-            slot = g->indexSlot_;
-        if (slot < 0) continue;
+    auto mark = [this](int slot) {
+        if (slot < 0) return;
         Entry& e = entries_[static_cast<size_t>(slot)];
-        if (e.moved) continue;
+        if (e.moved) return;
         e.moved = true;
         moved_.push_back(static_cast<std::uint32_t>(slot));
+    };
+    // A walking figure's object moves every frame: its one entry is marked without a look at every
+    // component of the object.
+    if (t.drawnSlot_ >= 0) return mark(t.drawnSlot_);
+    for (const auto& c : t.gameObject().components()) {
+        if (auto* r = dynamic_cast<MeshRenderer*>(c.get()))
+            mark(r->indexSlot_);
+        else if (auto* g = dynamic_cast<MeshGroup*>(c.get()))
+            mark(g->indexSlot_);
     }
 }
 

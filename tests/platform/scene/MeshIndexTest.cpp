@@ -176,6 +176,20 @@ TEST_F(MeshIndexTest, AGroupIsOneEntryFoundByItsOwnBoxAndKeptLikeARenderer) {
     EXPECT_EQ(scene.meshes().shown(), 2u);
     model->SetActive(true);
     EXPECT_EQ(Seen(), (Names{"first", "model", "last"}));
+
+    // A renderer beside the group on the same object: both follow its moves, also once one has gone.
+    auto* beside = model->AddComponent<MeshRenderer>();
+    beside->center = {0, 0, 30};
+    zombie->transform.SetPosition({0, 0, -60});
+    EXPECT_EQ(Seen(), (Names{"first", "last"}));
+    zombie->transform.SetPosition({0, 0, -20});
+    EXPECT_EQ(Seen(), (Names{"first", "model", "model", "last"}));
+    beside->SetEnabled(false);
+    zombie->transform.SetPosition({0, 0, -60});
+    EXPECT_EQ(Seen(), (Names{"first", "last"}));
+    zombie->transform.SetPosition({0, 0, -20});
+    EXPECT_EQ(Seen(), (Names{"first", "model", "last"}));
+
     scene.Destroy(model);
     engine.RunFrames(1);
     EXPECT_EQ(Seen(), (Names{"first", "last"}));
