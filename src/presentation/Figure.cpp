@@ -1,16 +1,12 @@
 #include "presentation/Figure.h"
 
-#include <array>
+#include <algorithm>
 #include <cmath>
-#include <string_view>
-#include <tuple>
 
 #include "platform/scene/Camera.h"
 #include "platform/scene/GameObject.h"
-#include "platform/scene/Scene.h"
 #include "platform/scene/Screen.h"
 #include "platform/scene/Time.h"
-#include "presentation/MeshParts.h"
 #include "zombies/ZombieController.h"
 
 namespace camp {
@@ -20,29 +16,10 @@ namespace {
 constexpr float kTwoPi = 6.2831853f;
 // Metres in front of the camera within which a figure on screen is posed every frame.
 constexpr float kNearCamera = 30;
-constexpr const char* kJointNames[11] = {
-    "Rig",         "Torso",    "Head",      "Left Shoulder", "Right Shoulder", "Left Elbow",
-    "Right Elbow", "Left Hip", "Right Hip", "Left Knee",     "Right Knee"};
 enum Joint { kRig, kTorso, kHead, kShoulder, kElbow = kShoulder + 2, kHip = kElbow + 2, kKnee = kHip + 2 };
-
-Transform* FindDeep(Transform& from, std::string_view name) {
-    for (Transform* c : from.children()) {
-        if (c->gameObject().name == name) return c;
-        if (Transform* t = FindDeep(*c, name)) return t;
-    }
-    return nullptr;
-}
-
-GameObject* Pivot(Scene& scene, const char* name, Transform& parent, vec3 at) {
-    GameObject* o = scene.CreateObject(name, &parent);
-    o->transform.SetLocalPosition(at);
-    return o;
-}
-
-void Part(Scene& scene, const char* name, Transform& parent, vec3 center, vec3 size, vec4 color,
-          float emission = 0) {
-    AddMeshPart(scene, name, parent, MeshShape::Box, center, size, color, emission);
-}
+// The joint each joint turns with (the rig with the object); every parent comes before its children.
+constexpr int kParent[Figure::kJoints] = {-1,   kRig, kTorso, kTorso,  kTorso, kShoulder, kShoulder + 1,
+                                          kRig, kRig, kHip,   kHip + 1};
 
 }  // namespace
 
@@ -63,90 +40,106 @@ void Figure::OnCreate() {
     static std::uint64_t figures = 0;
     lodPhase_ = figures++;
     animator_ = gameObject().GetComponent<Animator>();
-    if (FindDeep(transform(), kJointNames[kRig])) {
-        for (size_t i = 0; i < joints_.size(); ++i)
-            if (Transform* t = FindDeep(transform(), kJointNames[i])) joints_[i] = &t->gameObject();
-    } else {
-        Build();
-    }
+    Build();
     if (auto* flash = gameObject().GetComponentInParent<FeedbackPlayer>())
         if (flash->kind == FeedbackKind::HitFlash) hitFlash_ = flash;
 }
 
 void Figure::Build() {
-    Scene& scene = gameObject().scene();
     const FigureBuild b = build();
     const float h = b.height;
     const float armThick = 0.065f * h * b.bulk, legThick = 0.085f * h * b.bulk;
     const float depth = 0.12f * h * b.bulk, torsoWidth = 2 * b.shoulderHalfWidth() * 0.92f;
     const float head = b.headSize();
+    parts_.clear();
+    parts_.reserve(22);
+    // A part of zero alpha is one the level leaves out.
+    auto part = [this](int joint, vec3 center, vec3 size, vec4 color, float emission = 0) {
+        if (color.w > 0) parts_.push_back({center, size, color, emission, static_cast<std::uint8_t>(joint)});
+    };
 
-    GameObject* rig = Pivot(scene, kJointNames[kRig], transform(), vec3(0));
-    joints_[kRig] = rig;
-    Part(scene, "Pelvis", rig->transform, vec3(0, b.legLength(), 0),
-         vec3(2 * b.hipHalfWidth() + legThick, 0.07f * h, depth * 0.95f), legColor);
-
-    GameObject* torso = Pivot(scene, kJointNames[kTorso], rig->transform, vec3(0, b.legLength(), 0));
-    joints_[kTorso] = torso;
+    part(kRig, vec3(0, b.legLength(), 0), vec3(2 * b.hipHalfWidth() + legThick, 0.07f * h, depth * 0.95f),
+         legColor);  // the pelvis
     const float torsoLen = b.torsoLength();
     // Shoulders wider than the waist: the chest sits on a narrower belly.
-    Part(scene, "Belly", torso->transform, vec3(0, torsoLen * 0.22f, 0),
-         vec3(torsoWidth * 0.82f, torsoLen * 0.44f, depth * 0.92f), topColor);
-    Part(scene, "Chest", torso->transform, vec3(0, torsoLen * 0.68f, 0),
-         vec3(torsoWidth, torsoLen * 0.56f, depth), topColor);
-    Part(scene, "Tatter", torso->transform, vec3(torsoWidth * 0.22f, -0.02f * h, depth * 0.4f),
+    part(kTorso, vec3(0, torsoLen * 0.22f, 0), vec3(torsoWidth * 0.82f, torsoLen * 0.44f, depth * 0.92f),
+         topColor);
+    part(kTorso, vec3(0, torsoLen * 0.68f, 0), vec3(torsoWidth, torsoLen * 0.56f, depth), topColor);
+    part(kTorso, vec3(torsoWidth * 0.22f, -0.02f * h, depth * 0.4f),
          vec3(torsoWidth * 0.3f, 0.1f * h, 0.02f * h), tatterColor);
-    Part(scene, "Backpack", torso->transform, vec3(0, torsoLen * 0.6f, -depth * 0.5f - 0.05f * h),
-         vec3(torsoWidth * 0.8f, torsoLen * 0.65f, 0.1f * h), packColor);
+    part(kTorso, vec3(0, torsoLen * 0.6f, -depth * 0.5f - 0.05f * h),
+         vec3(torsoWidth * 0.8f, torsoLen * 0.65f, 0.1f * h), packColor);  // the backpack
 
-    GameObject* neck = Pivot(scene, kJointNames[kHead], torso->transform, vec3(0, torsoLen, 0));
-    joints_[kHead] = neck;
-    Part(scene, "Neck", neck->transform, vec3(0, 0.02f * h, 0), vec3(head * 0.45f, 0.05f * h, head * 0.45f),
-         skinColor);
-    Part(scene, "Skull", neck->transform, vec3(0, 0.04f * h + head * 0.5f, 0.01f * h),
-         vec3(head * 0.86f, head, head * 0.92f), skinColor);
-    Part(scene, "Hair", neck->transform, vec3(0, 0.04f * h + head * 0.95f, -0.005f * h),
+    part(kHead, vec3(0, 0.02f * h, 0), vec3(head * 0.45f, 0.05f * h, head * 0.45f), skinColor);  // the neck
+    part(kHead, vec3(0, 0.04f * h + head * 0.5f, 0.01f * h), vec3(head * 0.86f, head, head * 0.92f),
+         skinColor);  // the skull
+    part(kHead, vec3(0, 0.04f * h + head * 0.95f, -0.005f * h),
          vec3(head * 0.92f, head * 0.22f, head * 0.98f), hairColor);
     for (int side = 0; side < 2; ++side) {
         float x = (side == 0 ? -1.f : 1.f) * head * 0.2f;
-        Part(scene, side == 0 ? "Left Eye" : "Right Eye", neck->transform,
-             vec3(x, 0.04f * h + head * 0.58f, 0.01f * h + head * 0.46f),
+        part(kHead, vec3(x, 0.04f * h + head * 0.58f, 0.01f * h + head * 0.46f),
              vec3(head * 0.16f, head * 0.1f, 0.01f * h), eyeColor, 0.8f);
     }
 
     for (int side = 0; side < 2; ++side) {
-        const bool left = side == 0;
-        GameObject* shoulder =
-            Pivot(scene, kJointNames[kShoulder + side], torso->transform, ShoulderPivot(b, side));
-        joints_[kShoulder + side] = shoulder;
         const float upper = b.upperArmLength(), lower = b.lowerArmLength();
-        Part(scene, left ? "Left Upper Arm" : "Right Upper Arm", shoulder->transform,
-             vec3(0, -upper * 0.45f, 0), vec3(armThick * 1.1f, upper * 1.05f, armThick * 1.1f), topColor);
-        GameObject* elbow = Pivot(scene, kJointNames[kElbow + side], shoulder->transform, vec3(0, -upper, 0));
-        joints_[kElbow + side] = elbow;
-        Part(scene, left ? "Left Forearm" : "Right Forearm", elbow->transform, vec3(0, -lower * 0.45f, 0),
-             vec3(armThick, lower * 0.95f, armThick), skinColor);
-        Part(scene, left ? "Left Hand" : "Right Hand", elbow->transform, vec3(0, -lower, 0.005f * h),
-             vec3(armThick * 1.15f, 0.06f * h, armThick * 1.2f), skinColor);
+        part(kShoulder + side, vec3(0, -upper * 0.45f, 0),
+             vec3(armThick * 1.1f, upper * 1.05f, armThick * 1.1f), topColor);
+        part(kElbow + side, vec3(0, -lower * 0.45f, 0), vec3(armThick, lower * 0.95f, armThick),
+             skinColor);  // the forearm
+        part(kElbow + side, vec3(0, -lower, 0.005f * h), vec3(armThick * 1.15f, 0.06f * h, armThick * 1.2f),
+             skinColor);  // the hand
 
-        GameObject* hip = Pivot(scene, kJointNames[kHip + side], rig->transform, HipPivot(b, side));
-        joints_[kHip + side] = hip;
         const float thigh = b.thighLength(), shin = b.shinLength();
-        Part(scene, left ? "Left Thigh" : "Right Thigh", hip->transform, vec3(0, -thigh * 0.5f, 0),
-             vec3(legThick, thigh * 1.04f, legThick * 1.05f), legColor);
-        GameObject* knee = Pivot(scene, kJointNames[kKnee + side], hip->transform, vec3(0, -thigh, 0));
-        joints_[kKnee + side] = knee;
+        part(kHip + side, vec3(0, -thigh * 0.5f, 0), vec3(legThick, thigh * 1.04f, legThick * 1.05f),
+             legColor);
         const float footHeight = 0.05f * h;
-        Part(scene, left ? "Left Shin" : "Right Shin", knee->transform,
-             vec3(0, -(shin - footHeight) * 0.5f, 0),
+        part(kKnee + side, vec3(0, -(shin - footHeight) * 0.5f, 0),
              vec3(legThick * 0.9f, shin - footHeight, legThick * 0.95f), legColor);
-        Part(scene, left ? "Left Boot" : "Right Boot", knee->transform,
-             vec3(0, -shin + footHeight * 0.5f, 0.035f * h), vec3(legThick * 1.05f, footHeight, 0.15f * h),
-             bootColor);
+        part(kKnee + side, vec3(0, -shin + footHeight * 0.5f, 0.035f * h),
+             vec3(legThick * 1.05f, footHeight, 0.15f * h), bootColor);
+    }
+    // Whatever the pose: arms raised overhead reach past the head, and a fall lays the figure its height
+    // along the ground from its feet, thrown as far again as the death throw.
+    const float across = 1.3f * h + std::max(deathThrow, 0.f);
+    boundsCenter_ = vec3(0, 0.5f * h, 0);
+    boundsHalf_ = vec3(across, 0.8f * h, across);
+}
+
+void Figure::WorldFrames(const glm::mat4& toWorld, std::span<glm::mat4> out) const {
+    const FigureBuild b = build();
+    // Each joint's pivot in its parent's frame; the rig's is where the pose puts it.
+    const vec3 pivot[kJoints] = {pose_.rootOffset,
+                                 vec3(0, b.legLength(), 0),
+                                 vec3(0, b.torsoLength(), 0),
+                                 ShoulderPivot(b, 0),
+                                 ShoulderPivot(b, 1),
+                                 vec3(0, -b.upperArmLength(), 0),
+                                 vec3(0, -b.upperArmLength(), 0),
+                                 HipPivot(b, 0),
+                                 HipPivot(b, 1),
+                                 vec3(0, -b.thighLength(), 0),
+                                 vec3(0, -b.thighLength(), 0)};
+    const quat turn[kJoints] = {pose_.rootRotation, pose_.torso,    pose_.head,     pose_.shoulder[0],
+                                pose_.shoulder[1],  pose_.elbow[0], pose_.elbow[1], pose_.hip[0],
+                                pose_.hip[1],       pose_.knee[0],  pose_.knee[1]};
+    // One pass down the hierarchy, each joint's matrix made as a transform makes its own.
+    for (int j = 0; j < kJoints; ++j) {
+        glm::mat4 local = glm::mat4_cast(glm::normalize(turn[j]));
+        local[3] = vec4(pivot[j], 1);
+        out[static_cast<size_t>(j)] =
+            (kParent[j] < 0 ? toWorld : out[static_cast<size_t>(kParent[j])]) * local;
     }
 }
 
+glm::mat4 Figure::JointToWorld(int index) const {
+    glm::mat4 frames[kJoints];
+    WorldFrames(transform().localToWorldMatrix(), frames);
+    return frames[index];
+}
+
 void Figure::OnEnable() {
+    MeshGroup::OnEnable();
     hasLast_ = false;
     posed_ = false;  // shown again: posed at once, whatever its level of detail
     animatorSeen_ = 0;
@@ -167,6 +160,7 @@ void Figure::OnEnable() {
 }
 
 void Figure::OnDisable() {
+    MeshGroup::OnDisable();
     // Hidden by itself (out of sight), the figure keeps its state; switched off with its owner, it is
     // put back on its feet for the owner's next life.
     if (gameObject().activeSelf()) {
@@ -293,30 +287,10 @@ bool Figure::StandingStill() const {
 void Figure::Apply() {
     posed_ = true;
     posedStill_ = StandingStill();
-    // A horde's joints lie all over the heap: asked for before the pose is worked out, they are at hand
-    // by the time it is set.
-    std::array<GameObject*, std::tuple_size_v<decltype(joints_)>> joint{};
-    for (size_t j = 0; j < joint.size(); ++j)
-        if ((joint[j] = joints_[j].Get())) __builtin_prefetch(&joint[j]->transform);
     FigureState s = state_;
     if (animator_) s.gaitPhase += offsetSaid_ * kTwoPi;
     pose_ = ComputeFigurePose(build(), s);
     if (aimWeight_ > 1e-3f) ReachForWeapon();
-    auto set = [&joint](int j, quat q) {
-        if (GameObject* o = joint[static_cast<size_t>(j)]) o->transform.SetLocalRotation(q);
-    };
-    if (GameObject* rig = joint[kRig]) {
-        rig->transform.SetLocalPosition(pose_.rootOffset);
-        rig->transform.SetLocalRotation(pose_.rootRotation);
-    }
-    set(kTorso, pose_.torso);
-    set(kHead, pose_.head);
-    for (int side = 0; side < 2; ++side) {
-        set(kShoulder + side, pose_.shoulder[side]);
-        set(kElbow + side, pose_.elbow[side]);
-        set(kHip + side, pose_.hip[side]);
-        set(kKnee + side, pose_.knee[side]);
-    }
 }
 
 void Figure::ReachForWeapon() {

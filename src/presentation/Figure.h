@@ -1,19 +1,19 @@
 // A character's look: a low-poly figure built from parts (head, torso, arms and legs that pivot at the
 // shoulders, elbows, hips and knees) and posed every frame from what the character's animator is told,
 // so the game only sets animator parameters and the figure walks, aims, strikes, flinches and falls.
+// The parts are boxes the figure holds itself, drawn as one mesh group from its eleven joints: a horde
+// of figures adds no scene objects and no renderers.
 #pragma once
-
-#include <array>
 
 #include "platform/animation/Animator.h"
 #include "platform/animation/Effects.h"
-#include "platform/scene/Component.h"
 #include "platform/scene/Fields.h"
+#include "platform/scene/MeshGroup.h"
 #include "presentation/FigurePose.h"
 
 namespace camp {
 
-class Figure : public Component {
+class Figure : public MeshGroup {
 public:
     // Build
     float height = 1.8f;
@@ -58,11 +58,15 @@ public:
     // The next fall throws the figure `deathThrow` metres along `push` (world, its height ignored): only
     // the parts move, the object and its collider stay where they are.
     void KnockBack(vec3 push);
-    // The joint objects, for tests: 0 rig, 1 torso, 2 head, 3/4 shoulders, 5/6 elbows, 7/8 hips, 9/10 knees.
-    GameObject* Joint(int index) const { return joints_[static_cast<size_t>(index)].Get(); }
+    // The joints: 0 rig, 1 torso, 2 head, 3/4 shoulders, 5/6 elbows, 7/8 hips, 9/10 knees. Each part hangs
+    // from one; a joint's frame is its pivot, turned by the last pose.
+    static constexpr int kJoints = 11;
+    int frameCount() const override { return kJoints; }
+    void WorldFrames(const glm::mat4& toWorld, std::span<glm::mat4> out) const override;
+    glm::mat4 JointToWorld(int index) const;
 
 protected:
-    // Builds the parts (a copy of a built figure keeps the ones it came with).
+    // Lays out the parts from the build and the colours (a copy lays out its own from the copied fields).
     void OnCreate() override;
     void OnEnable() override;
     void OnDisable() override;
@@ -73,11 +77,10 @@ private:
     void Build();
     void Advance(float dt);
     void Apply();
-    bool PoseDue();  // whether this frame poses the parts (see the level of detail in the source)
+    bool PoseDue();              // whether this frame poses the parts (see the level of detail in the source)
     bool StandingStill() const;  // not moving, and no clip or hand pose under way
     void ReachForWeapon();
 
-    std::array<Ref<GameObject>, 11> joints_{};
     Ref<Animator> animator_;
     Ref<FeedbackPlayer> hitFlash_;
     FigureState state_;
@@ -87,13 +90,13 @@ private:
     int attacks_ = 0, deaths_ = 0, damages_ = 0, reloads_ = 0, flashes_ = 0;
     float reloadTime_ = -1;
     float aimWeight_ = 0;
-    std::uint64_t lodPhase_ = 0;  // which frames of a less frequent posing are this figure's
-    bool posed_ = false;          // posed once since it was built or shown
-    bool posedStill_ = false;     // its last pose was of a figure standing still
+    std::uint64_t lodPhase_ = 0;      // which frames of a less frequent posing are this figure's
+    bool posed_ = false;              // posed once since it was built or shown
+    bool posedStill_ = false;         // its last pose was of a figure standing still
     std::uint32_t animatorSeen_ = 0;  // the animator's version last read (0: never)
     bool aimingSaid_ = false;
     float busySaid_ = 0, offsetSaid_ = 0;
-    int lodCrowd_ = -1;           // a zombie's figure, posed by level of detail (-1: not yet known)
+    int lodCrowd_ = -1;  // a zombie's figure, posed by level of detail (-1: not yet known)
 };
 
 }  // namespace camp

@@ -1,6 +1,6 @@
-// Procedural figures: the parts they are built of, the reach of an arm, steps that keep pace with the
-// ground at any frame rate, the attack's wind-up and strike, and a fall that stays down until the owner
-// is switched off.
+// Procedural figures: the parts they are built of and the box that holds them, the reach of an arm, steps
+// that keep pace with the ground at any frame rate, the attack's wind-up and strike, and a fall that stays
+// down until the owner is switched off.
 #include "presentation/Figure.h"
 #include "presentation/ShotEffects.h"
 
@@ -11,7 +11,6 @@
 #include "core/GameComponents.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Engine.h"
-#include "platform/scene/MeshRenderer.h"
 #include "zombies/ZombieController.h"
 
 namespace camp {
@@ -27,7 +26,7 @@ protected:
         figure = model->AddComponent<Figure>();
     }
     // The rig's up axis in the world: (0, 1, 0) standing, flat when lying.
-    vec3 RigUp() const { return figure->Joint(0)->transform.up(); }
+    vec3 RigUp() const { return glm::normalize(vec3(figure->JointToWorld(0)[1])); }
 
     Engine engine{CAMP_FIXTURES_DIR "/levels"};
     GameObject* owner = nullptr;
@@ -36,16 +35,58 @@ protected:
     Figure* figure = nullptr;
 };
 
-TEST_F(FigureTest, IsBuiltOfJointedPartsThatACopyKeepsRatherThanDoubles) {
-    for (int j = 0; j < 11; ++j) ASSERT_NE(figure->Joint(j), nullptr) << "joint " << j;
-    int parts = static_cast<int>(model->GetComponentsInChildren<MeshRenderer>().size());
-    EXPECT_GE(parts, 14);  // pelvis, torso, head, two arms of three parts, two legs of three parts
+TEST_F(FigureTest, IsOneDrawnEntryOfJointedPartsThatACopyLaysOutAgain) {
+    const size_t objects = engine.scene().objects().size(), shown = engine.scene().meshes().shown();
+    const size_t parts = figure->parts().size();
+    EXPECT_GE(parts, 14u);  // pelvis, torso, head, two arms of three parts, two legs of three parts
+    for (const MeshGroup::Part& p : figure->parts()) EXPECT_LT(p.frame, Figure::kJoints);
+    EXPECT_EQ(model->transform.childCount(), 0);
 
     GameObject* copy = engine.scene().Instantiate(*model);
-    EXPECT_EQ(static_cast<int>(copy->GetComponentsInChildren<MeshRenderer>().size()), parts);
-    Figure* copied = copy->GetComponent<Figure>();
-    ASSERT_NE(copied->Joint(3), nullptr);
-    EXPECT_TRUE(copied->Joint(3)->transform.IsChildOf(copy->transform));
+    EXPECT_EQ(copy->GetComponent<Figure>()->parts().size(), parts);
+    EXPECT_EQ(engine.scene().objects().size(), objects + 1);  // the copy alone: no part objects
+    EXPECT_EQ(engine.scene().meshes().shown(), shown + 1);
+}
+
+// Every corner of every part, in poses that reach furthest (arms overhead, a throw along the ground),
+// stays inside the box the mesh index culls the figure by.
+TEST_F(FigureTest, EveryPoseStaysInsideTheFiguresBox) {
+    figure->deathThrow = 2;
+    figure->reach = 80;
+    GameObject* built = engine.scene().Instantiate(*model, &owner->transform);  // laid out with the throw
+    Figure* f = built->GetComponent<Figure>();
+    Animator* a = built->GetComponent<Animator>();
+    int checked = 0;
+    auto check = [&](const char* when) {
+        glm::mat4 frames[Figure::kJoints];
+        f->WorldFrames(glm::mat4(1), frames);  // in the figure's own space
+        const vec3 lo = f->boundsCenter() - f->boundsHalf(), hi = f->boundsCenter() + f->boundsHalf();
+        for (const MeshGroup::Part& p : f->parts())
+            for (int corner = 0; corner < 8; ++corner) {
+                vec3 c = p.center +
+                         p.size * 0.5f * vec3(corner & 1 ? 1 : -1, corner & 2 ? 1 : -1, corner & 4 ? 1 : -1);
+                vec3 at = vec3(frames[p.frame] * vec4(c, 1));
+                EXPECT_TRUE(glm::all(glm::greaterThanEqual(at, lo)) && glm::all(glm::lessThanEqual(at, hi)))
+                    << when << ": " << at.x << " " << at.y << " " << at.z;
+                ++checked;
+            }
+    };
+    engine.RunFrames(1);
+    check("standing");
+    a->SetTrigger("attack");
+    engine.RunFor(FigureClips::windUp - 0.02f);
+    check("arms raised");
+    for (int i = 0; i < 30; ++i) {
+        owner->transform.SetPosition(owner->transform.position() + vec3(0, 0, 0.05f));
+        engine.RunFrames(1);
+    }
+    check("walking");
+    f->KnockBack({1, 0, 1});
+    a->SetTrigger("die");
+    engine.RunFor(3);
+    ASSERT_TRUE(f->isDown());
+    check("thrown and lying");
+    EXPECT_GT(checked, 0);
 }
 
 TEST(FigureReach, TheHandLandsOnEveryTargetWithinReachAndPointsAtOneBeyondIt) {
@@ -101,8 +142,7 @@ TEST_F(FigureTest, AnAttackRaisesTheArmsThroughTheWindUpAndBringsThemDownOnTheSt
     animator->SetTrigger("attack");
     auto handHeight = [&] {
         // The lowest point of the right arm, the hand, in the model's frame.
-        GameObject* elbow = figure->Joint(6);
-        return model->transform.InverseTransformPoint(elbow->transform.TransformPoint(vec3(0, -0.3f, 0))).y;
+        return model->transform.InverseTransformPoint(vec3(figure->JointToWorld(6) * vec4(0, -0.3f, 0, 1))).y;
     };
     const float rest = handHeight();
     engine.RunFor(FigureClips::windUp - 0.02f);
@@ -146,16 +186,20 @@ TEST_F(FigureTest, AZombieFigureIsPosedTheLessOftenTheLessItCanBeSeen) {
     GameObject* eye = engine.scene().CreateObject("Camera");  // at the origin, looking along +z
     eye->SetTag("MainCamera");
     eye->AddComponent<Camera>();
-    // Frames of `frames` in which the parts moved; a figure standing still still breathes.
+    // Frames of `frames` in which the figure was posed: its pose is that of its state of the moment (a
+    // figure standing still still breathes, so a kept pose falls behind).
     auto posed = [&](int frames, vec3 step = vec3(0)) {
         int n = 0;
         for (int i = 0; i < frames; ++i) {
-            quat torso = figure->Joint(1)->transform.localRotation();
-            vec3 rig = figure->Joint(0)->transform.localPosition();
             owner->transform.SetPosition(owner->transform.position() + step);
             engine.RunFrames(1);
-            n += torso != figure->Joint(1)->transform.localRotation() ||
-                 rig != figure->Joint(0)->transform.localPosition();
+            const FigurePose now = ComputeFigurePose(figure->build(), figure->state()), &p = figure->pose();
+            bool same = now.rootOffset == p.rootOffset && now.rootRotation == p.rootRotation &&
+                        now.torso == p.torso && now.head == p.head;
+            for (int side = 0; side < 2; ++side)
+                same = same && now.shoulder[side] == p.shoulder[side] && now.elbow[side] == p.elbow[side] &&
+                       now.hip[side] == p.hip[side] && now.knee[side] == p.knee[side];
+            n += same;
         }
         return n;
     };
@@ -163,7 +207,7 @@ TEST_F(FigureTest, AZombieFigureIsPosedTheLessOftenTheLessItCanBeSeen) {
     engine.RunFrames(2);
     EXPECT_EQ(posed(8), 8);  // on screen and near: every frame
     owner->transform.SetPosition({0, 0, -10});
-    EXPECT_EQ(posed(8), 0);  // behind the camera and standing: the last pose is kept
+    EXPECT_EQ(posed(8), 0);                 // behind the camera and standing: the last pose is kept
     EXPECT_EQ(posed(8, {0.05f, 0, 0}), 2);  // behind the camera and walking: every fourth frame
     owner->transform.SetPosition({0, 0, 10});
     EXPECT_EQ(posed(1), 1);  // back in view: posed at once
@@ -176,10 +220,10 @@ TEST_F(FigureTest, AHitFlashOnTheOwnerMakesTheFigureFlinchForAMoment) {
     other->AddComponent<Animator>();
     Figure* flinching = other->AddComponent<Figure>();
     engine.RunFrames(1);
-    quat still = flinching->Joint(1)->transform.localRotation();
+    quat still = flinching->pose().torso;
     flash->PlayFeedbacks();
     engine.RunFor(FigureClips::flinch / 2);
-    EXPECT_FALSE(math::NearlyEqual(flinching->Joint(1)->transform.localRotation(), still, 0.002f));
+    EXPECT_FALSE(math::NearlyEqual(flinching->pose().torso, still, 0.002f));
     engine.RunFor(FigureClips::flinch * 2);
     EXPECT_LT(flinching->state().flinchTime, 0);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -11,6 +12,7 @@
 #include "platform/render/Gl.h"
 #include "platform/render/Surfaces.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/MeshGroup.h"
 #include "platform/scene/MeshRenderer.h"
 #include "platform/scene/Scene.h"
 
@@ -307,39 +309,70 @@ void SceneRenderer::Gather(const glm::mat4& viewProjection, int layerMask, bool 
     }
     inView_.clear();
     if (scene_) scene_->meshes().Query(Frustum::FromMatrix(viewProjection), layerMask, inView_);
-    for (const MeshIndex::Entry* e : inView_) {
-        const MeshRenderer& r = *e->renderer;
-        if (r.color.w <= 0) continue;
-        int shape = static_cast<int>(r.shape);
-        if (shape < 0 || shape >= kMeshShapeCount) continue;
-        bool additive = r.blend == BlendMode::Additive;
-        bool translucent = r.color.w < 0.999f;
-        if (castersOnly && (translucent || additive || !r.castShadows)) continue;
-        Instance in{};
-        std::copy_n(glm::value_ptr(e->model), 16, in.model);
-        std::copy_n(glm::value_ptr(e->normal), 9, in.normal);
-        // A hit flash mixes its colour into the model's for a moment.
-        vec4 color = r.color;
-        vec4 flash = FeedbackPlayer::FlashOf(r.gameObject());
-        if (flash.w > 0) color = vec4(glm::mix(vec3(color), vec3(flash), std::min(flash.w, 1.0f)), color.w);
-        std::copy_n(glm::value_ptr(color), 4, in.color);
-        in.emission = r.emission;
-        in.stretch = e->stretch;
-        in.pattern = static_cast<float>(r.pattern);
-        Batch& b = batches_[static_cast<size_t>(shape)];
+    // Into its shape's batch, in the list of its pass; false if this pass leaves it out.
+    auto add = [&](MeshShape shape, const Instance& in, float alpha, BlendMode blend, bool castShadows) {
+        auto s = static_cast<size_t>(shape);
+        if (alpha <= 0 || s >= batches_.size()) return false;
+        bool additive = blend == BlendMode::Additive;
+        bool translucent = alpha < 0.999f;
+        if (castersOnly && (translucent || additive || !castShadows)) return false;
+        Batch& b = batches_[s];
         if (additive)
             b.additive.push_back(in);
         else if (translucent)
             b.translucent.push_back(in);
-        else if (r.castShadows)
+        else if (castShadows)
             b.casters.push_back(in);
         else
             b.opaque.push_back(in);
+        return true;
+    };
+    // A hit flash mixes its colour into the model's for a moment.
+    auto flashed = [](vec4 color, vec4 flash) {
+        if (flash.w > 0) color = vec4(glm::mix(vec3(color), vec3(flash), std::min(flash.w, 1.0f)), color.w);
+        return color;
+    };
+    for (const MeshIndex::Entry* e : inView_) {
+        int drawn = 0;
+        if (const MeshGroup* g = e->group) {
+            // Each part's matrix as a mesh renderer's child of the joint would have: the joint, then the
+            // part's offset and size.
+            frames_.resize(static_cast<size_t>(g->frameCount()));
+            g->WorldFrames(e->model, frames_);
+            const vec4 flash = FeedbackPlayer::FlashOf(g->gameObject());
+            for (const MeshGroup::Part& p : g->parts()) {
+                if (p.frame >= frames_.size()) continue;
+                const glm::mat4 model = frames_[p.frame] * glm::translate(glm::mat4(1), p.center) *
+                                        glm::scale(glm::mat4(1), p.size);
+                const glm::mat3 linear(model);
+                if (std::abs(glm::determinant(linear)) < 1e-12f) continue;  // scaled to nothing
+                Instance in{};
+                std::copy_n(glm::value_ptr(model), 16, in.model);
+                const glm::mat3 normal = glm::inverseTranspose(linear);
+                std::copy_n(glm::value_ptr(normal), 9, in.normal);
+                vec4 color = flashed(p.color, flash);
+                std::copy_n(glm::value_ptr(color), 4, in.color);
+                in.emission = p.emission;
+                drawn += add(MeshShape::Box, in, p.color.w, BlendMode::Alpha, true);
+            }
+        } else {
+            const MeshRenderer& r = *e->renderer;
+            Instance in{};
+            std::copy_n(glm::value_ptr(e->model), 16, in.model);
+            std::copy_n(glm::value_ptr(e->normal), 9, in.normal);
+            vec4 color = r.color.w > 0 ? flashed(r.color, FeedbackPlayer::FlashOf(r.gameObject())) : r.color;
+            std::copy_n(glm::value_ptr(color), 4, in.color);
+            in.emission = r.emission;
+            in.stretch = e->stretch;
+            in.pattern = static_cast<float>(r.pattern);
+            drawn += add(r.shape, in, r.color.w, r.blend, r.castShadows);
+        }
+        if (drawn == 0) continue;
         if (castersOnly) {
-            ++casterCount_;
+            casterCount_ += drawn;
         } else if (e->drawnFrame != frame_) {
             e->drawnFrame = frame_;
-            ++meshCount_;
+            meshCount_ += drawn;
         }
     }
     // Each pass takes the part of the buffer after the frame's earlier ones, so no draw waits on

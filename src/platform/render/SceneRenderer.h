@@ -45,8 +45,9 @@ public:
     void DrawMeshes(const ViewProjection& vp, bool mainView = false, int layerMask = -1);
     void DrawBillboards(const std::vector<Billboard>& billboards, const ViewProjection& vp);
 
-    // Of this frame so far: mesh renderers drawn by some view (each once), those in the scene's index
-    // (active and enabled, seen or not), and the casters drawn into the shadow map.
+    // Of this frame so far: meshes drawn by some view (each once; a group's parts each count), the entries
+    // in the scene's index (active and enabled, seen or not; a group counts once), and the casters drawn
+    // into the shadow map.
     int meshCount() const { return meshCount_; }
     int shownCount() const { return shownCount_; }
     int casterCount() const { return casterCount_; }
@@ -86,6 +87,7 @@ private:
     size_t billboardCapacity_ = 0;
     Scene* scene_ = nullptr;
     std::vector<const MeshIndex::Entry*> inView_;
+    std::vector<glm::mat4> frames_;  // a mesh group's joints in the world, while its parts are gathered
     std::uint32_t frame_ = 0;
     int meshCount_ = 0, shownCount_ = 0, casterCount_ = 0;
     // The light of this frame.

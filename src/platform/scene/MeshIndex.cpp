@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/scene/GameObject.h"
+#include "platform/scene/MeshGroup.h"
 #include "platform/scene/MeshRenderer.h"
 #include "platform/scene/Scene.h"
 
@@ -75,8 +76,12 @@ MeshIndex::~MeshIndex() {
     // The scene is going without calling hooks: forget the renderers without touching them.
 }
 
-void MeshIndex::Show(MeshRenderer& r) {
-    if (r.indexSlot_ >= 0) return;
+const Component& MeshIndex::Entry::owner() const {
+    if (renderer) return *renderer;
+    return *group;
+}
+
+int MeshIndex::Join(const Component& c, Transform& t) {
     std::uint32_t slot;
     if (!free_.empty()) {
         slot = free_.back();
@@ -88,51 +93,91 @@ void MeshIndex::Show(MeshRenderer& r) {
     Entry& e = entries_[slot];
     bool listed = e.moved;  // a slot freed while waiting in the moved list is still in it
     e = Entry{};
-    e.renderer = &r;
-    auto [objectOrder, order] = Scene::ListingOrder(r);
+    auto [objectOrder, order] = Scene::ListingOrder(c);
     e.objectOrder = objectOrder;
     e.order = order;
     e.moved = true;
     if (!listed) moved_.push_back(slot);
-    r.indexSlot_ = static_cast<int>(slot);
-    ++r.transform().drawn_;
+    t.drawnSlot_ = t.drawn_ == 0 ? static_cast<std::int32_t>(slot) : -1;
+    ++t.drawn_;
     ++shown_;
+    return static_cast<int>(slot);
+}
+
+void MeshIndex::Leave(int index, Transform& t) {
+    auto slot = static_cast<std::uint32_t>(index);
+    Unplace(slot);
+    Entry& e = entries_[slot];
+    e.renderer = nullptr;
+    e.group = nullptr;
+    free_.push_back(slot);
+    t.drawnSlot_ = -1;  // the one left, if any, is looked for on the next move
+    --t.drawn_;
+    --shown_;
+}
+
+void MeshIndex::Show(MeshRenderer& r) {
+    if (r.indexSlot_ >= 0) return;
+    r.indexSlot_ = Join(r, r.transform());
+    entries_[static_cast<size_t>(r.indexSlot_)].renderer = &r;
 }
 
 void MeshIndex::Hide(MeshRenderer& r) {
     if (r.indexSlot_ < 0) return;
-    auto slot = static_cast<std::uint32_t>(r.indexSlot_);
-    Unplace(slot);
-    Entry& e = entries_[slot];
-    e.renderer = nullptr;
-    free_.push_back(slot);
+    Leave(r.indexSlot_, r.transform());
     r.indexSlot_ = -1;
-    --r.transform().drawn_;
-    --shown_;
+}
+
+void MeshIndex::Show(MeshGroup& g) {
+    if (g.indexSlot_ >= 0) return;
+    g.indexSlot_ = Join(g, g.transform());
+    entries_[static_cast<size_t>(g.indexSlot_)].group = &g;
+}
+
+void MeshIndex::Hide(MeshGroup& g) {
+    if (g.indexSlot_ < 0) return;
+    Leave(g.indexSlot_, g.transform());
+    g.indexSlot_ = -1;
 }
 
 void MeshIndex::Moved(Transform& t) {
-    for (const auto& c : t.gameObject().components()) {
-        auto* r = dynamic_cast<MeshRenderer*>(c.get());
-        if (!r || r->indexSlot_ < 0) continue;
-        Entry& e = entries_[static_cast<size_t>(r->indexSlot_)];
-        if (e.moved) continue;
+    auto mark = [this](int slot) {
+        if (slot < 0) return;
+        Entry& e = entries_[static_cast<size_t>(slot)];
+        if (e.moved) return;
         e.moved = true;
-        moved_.push_back(static_cast<std::uint32_t>(r->indexSlot_));
+        moved_.push_back(static_cast<std::uint32_t>(slot));
+    };
+    // A walking figure's object moves every frame: its one entry is marked without a look at every
+    // component of the object.
+    if (t.drawnSlot_ >= 0) return mark(t.drawnSlot_);
+    for (const auto& c : t.gameObject().components()) {
+        if (auto* r = dynamic_cast<MeshRenderer*>(c.get()))
+            mark(r->indexSlot_);
+        else if (auto* g = dynamic_cast<MeshGroup*>(c.get()))
+            mark(g->indexSlot_);
     }
 }
 
 void MeshIndex::Measure(Entry& e) {
-    const MeshRenderer& r = *e.renderer;
-    e.model = r.transform().localToWorldMatrix() * glm::translate(glm::mat4(1), r.center) *
-              ShapeScale(r, e.stretch);
+    vec3 center{0}, local(0.5f);  // the unit box's, or a group's own box
+    if (e.group) {
+        e.model = e.group->transform().localToWorldMatrix();
+        e.stretch = 0;
+        center = e.group->boundsCenter();
+        local = glm::abs(e.group->boundsHalf());
+    } else {
+        const MeshRenderer& r = *e.renderer;
+        e.model = r.transform().localToWorldMatrix() * glm::translate(glm::mat4(1), r.center) *
+                  ShapeScale(r, e.stretch);
+        // The unit shapes span -0.5..0.5 on each axis; a capsule's caps reach `stretch` further up and down.
+        local.y += e.stretch;
+        if (r.shape == MeshShape::Plane) local.y = 0;
+    }
     glm::mat3 linear(e.model);
     e.flat = std::abs(glm::determinant(linear)) < 1e-12f;
-    e.normal = e.flat ? glm::mat3(1) : glm::inverseTranspose(linear);
-    // The unit shapes span -0.5..0.5 on each axis; a capsule's caps reach `stretch` further up and down.
-    vec3 local(0.5f, 0.5f + e.stretch, 0.5f);
-    if (r.shape == MeshShape::Plane) local.y = 0;
-    e.center = vec3(e.model[3]);
+    e.normal = e.flat || e.group ? glm::mat3(1) : glm::inverseTranspose(linear);
+    e.center = e.group ? vec3(e.model * vec4(center, 1)) : vec3(e.model[3]);
     for (int axis = 0; axis < 3; ++axis)
         e.half[axis] = std::abs(linear[0][axis]) * local.x + std::abs(linear[1][axis]) * local.y +
                        std::abs(linear[2][axis]) * local.z;
@@ -142,7 +187,7 @@ void MeshIndex::Refresh() {
     for (std::uint32_t slot : moved_) {
         Entry& e = entries_[slot];
         e.moved = false;
-        if (!e.renderer) continue;
+        if (!e.renderer && !e.group) continue;
         Measure(e);
         Unplace(slot);
         Place(slot);
@@ -194,7 +239,7 @@ void MeshIndex::AddFrom(const std::vector<std::uint32_t>& list, const Frustum& v
         const Entry& e = entries_[slot];
         if (e.flat) continue;
         if (!inside && view.Classify(e.center, e.half) == Frustum::Side::Outside) continue;
-        const GameObject& o = e.renderer->gameObject();
+        const GameObject& o = e.owner().gameObject();
         if (o.isDestroyed() || ((static_cast<unsigned>(layerMask) >> (o.layer() & 31)) & 1) == 0) continue;
         out.push_back(&e);
     }

@@ -1,8 +1,8 @@
 // The meshes a scene shows, kept where the renderer can ask for the ones inside a view without walking the
-// scene. A mesh renderer joins when it becomes active and enabled and leaves when it stops being so, so a
-// hidden model costs nothing here. Each entry keeps its world matrix and box, worked out again only after
-// its transform or an ancestor's moved; entries sit in a grid of square cells on the ground, and a view
-// looks only into the cells its volume touches.
+// scene. A mesh renderer or a mesh group joins when it becomes active and enabled and leaves when it stops
+// being so, so a hidden model costs nothing here. Each entry keeps its world matrix and box, worked out again
+// only after its transform or an ancestor's moved; entries sit in a grid of square cells on the ground, and a
+// view looks only into the cells its volume touches.
 #pragma once
 
 #include <array>
@@ -14,6 +14,8 @@
 
 namespace camp {
 
+class Component;
+class MeshGroup;
 class MeshRenderer;
 class Transform;
 
@@ -32,8 +34,9 @@ struct Frustum {
 class MeshIndex {
 public:
     struct Entry {
-        MeshRenderer* renderer = nullptr;  // null: a free slot
-        glm::mat4 model{1};                // the unit shape to the world: object, offset, size
+        MeshRenderer* renderer = nullptr;  // one of the two, or neither: a free slot
+        MeshGroup* group = nullptr;
+        glm::mat4 model{1};  // the unit shape to the world: object, offset, size (a group: the object's)
         glm::mat3 normal{1};
         float stretch = 0;        // capsules: how far each cap moves out, in unit-shape lengths
         bool flat = false;        // scaled to nothing: never drawn
@@ -43,6 +46,8 @@ public:
         int inCell = -1;                           // position in its cell's (or the large) list
         bool moved = false;
         mutable std::uint32_t drawnFrame = 0;  // the renderer's count of what it drew, each once a frame
+
+        const Component& owner() const;
     };
 
     MeshIndex() = default;
@@ -53,6 +58,8 @@ public:
     // From the renderer's enable and disable.
     void Show(MeshRenderer& r);
     void Hide(MeshRenderer& r);
+    void Show(MeshGroup& g);
+    void Hide(MeshGroup& g);
     // From a transform whose world pose changed, for the renderers on its object.
     void Moved(Transform& t);
     // Works out the matrices and boxes of what moved or joined since the last call, and places them.
@@ -61,7 +68,7 @@ public:
     // destroyed, in the scene's listing order. Appends to `out`.
     void Query(const Frustum& view, int layerMask, std::vector<const Entry*>& out) const;
 
-    size_t shown() const { return shown_; }
+    size_t shown() const { return shown_; }  // a group counts once
     // A shape's extent is read when the object joins or moves; set its size before it shows.
     static constexpr float kCellSize = 16;  // metres
 
@@ -72,6 +79,8 @@ private:
         std::vector<std::uint32_t> entries;
         vec3 lo{0}, hi{0};  // holds every entry's box; grows while the cell is in use
     };
+    int Join(const Component& c, Transform& t);  // a new entry's slot, listed as moved
+    void Leave(int slot, Transform& t);
     void Place(std::uint32_t slot);
     void Unplace(std::uint32_t slot);
     static void Measure(Entry& e);

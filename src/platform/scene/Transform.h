@@ -104,10 +104,11 @@ private:
     // Every child is stale (marked since its last read), so marking this one need not visit them: a
     // horde's far zombies move every frame, and nothing reads their markers' and models' poses between.
     mutable bool childrenStale_ = false;
-    // Mesh renderers of this object in the scene's mesh index, which hears of each change that makes the
-    // world pose stale.
+    // Mesh renderers and groups of this object in the scene's mesh index, which hears of each change that
+    // makes the world pose stale, and the slot of the entry while there is just one (-1: look for them).
     std::uint16_t drawn_ = 0;
     std::uint16_t watched_ = 0;
+    std::int32_t drawnSlot_ = -1;
     mutable std::uint32_t worldVersion_ = 1;
     std::uint32_t touchedAt_ = 0;  // its place in the scene's list of touched transforms, plus one
     unsigned poseVersion_ = 0;

@@ -15,6 +15,7 @@
 #include "platform/render/Window.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Engine.h"
+#include "platform/scene/MeshGroup.h"
 #include "platform/scene/MeshRenderer.h"
 #include "platform/scene/Screen.h"
 
@@ -173,6 +174,77 @@ TEST_F(RenderTest, DrawCallsStayFlatAsMeshesGrowAndOnlyWhatIsInViewIsDrawn) {
     EXPECT_EQ(more.shown, 500);  // the hidden ones are not even held
     EXPECT_EQ(more.casters, many.casters);
     EXPECT_EQ(more.drawCalls, many.drawCalls);
+}
+
+// Two boxes, the second hanging from a joint above the object turned about z; a third left out (zero
+// alpha) and a fourth see-through.
+class TwoJointed : public MeshGroup {
+public:
+    static constexpr vec3 kJointAt{0, 1, 0};
+    static inline const quat kJointTurn = math::FromEuler({0, 0, 40});
+    static std::vector<Part> Layout() {
+        return {{vec3(0, 0.5f, 0), vec3(1, 1, 0.6f), vec4(0.9f, 0.4f, 0.2f, 1), 0, 0},
+                {vec3(0, 0.6f, 0), vec3(0.3f, 1.2f, 0.3f), vec4(0.2f, 0.5f, 0.9f, 1), 0.3f, 1},
+                {vec3(1, 0, 0), vec3(1), vec4(1, 1, 1, 0), 0, 1},
+                {vec3(-0.8f, 0.3f, 0), vec3(0.5f), vec4(0.1f, 0.9f, 0.1f, 0.5f), 0, 0}};
+    }
+    TwoJointed() {
+        parts_ = Layout();
+        boundsCenter_ = {0, 1, 0};
+        boundsHalf_ = vec3(2);
+    }
+    int frameCount() const override { return 2; }
+    void WorldFrames(const glm::mat4& toWorld, std::span<glm::mat4> out) const override {
+        glm::mat4 local = glm::mat4_cast(kJointTurn);
+        local[3] = vec4(kJointAt, 1);
+        out[0] = toWorld;
+        out[1] = toWorld * local;
+    }
+};
+
+// A mesh group draws, lit, shadowed and blended, what mesh renderers on objects at its joints draw.
+TEST_F(RenderTest, AMeshGroupDrawsWhatRenderersOnItsJointsWouldDraw) {
+    auto frame = [&](bool grouped) {
+        engine_ = std::make_unique<Engine>(CAMP_FIXTURES_DIR "/levels");
+        camera_ = AddCamera("MainCamera", {2, 4, -5}, kSky);
+        GameObject* sun = engine_->scene().CreateObject("Sun");
+        sun->transform.SetEulerAngles({50, 30, 0});
+        sun->AddComponent<DirectionalLight>();
+        AddMesh(MeshShape::Plane, {0, 0, 0}, {20, 1, 20}, {0.3f, 0.6f, 0.3f, 1});
+        GameObject* model = engine_->scene().CreateObject("Model");
+        model->transform.SetPosition({0.5f, 0, 0.5f});
+        model->transform.SetRotation(math::FromEuler({0, 25, 0}));
+        if (grouped) {
+            model->AddComponent<TwoJointed>();
+        } else {
+            GameObject* joint = engine_->scene().CreateObject("Joint", &model->transform);
+            joint->transform.SetLocalPosition(TwoJointed::kJointAt);
+            joint->transform.SetLocalRotation(TwoJointed::kJointTurn);
+            for (const MeshGroup::Part& p : TwoJointed::Layout()) {
+                GameObject* o =
+                    engine_->scene().CreateObject("Part", p.frame ? &joint->transform : &model->transform);
+                auto* r = o->AddComponent<MeshRenderer>();
+                r->center = p.center;
+                r->size = p.size;
+                r->color = p.color;
+                r->emission = p.emission;
+            }
+        }
+        Image img = Render();
+        return std::pair{img, renderer_->stats()};
+    };
+    auto [parts, partStats] = frame(false);
+    auto [group, groupStats] = frame(true);
+    ASSERT_EQ(group.rgba.size(), parts.rgba.size());
+    int differing = 0, notSky = 0;
+    for (size_t i = 0; i < parts.rgba.size(); ++i) differing += std::abs(group.rgba[i] - parts.rgba[i]) > 2;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) notSky += !Near(group.At(x, y), kSky);
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(notSky, kWidth * kHeight / 4);
+    EXPECT_EQ(groupStats.meshes, partStats.meshes);  // the ground and the three parts drawn
+    EXPECT_EQ(groupStats.casters, partStats.casters);
+    EXPECT_EQ(groupStats.drawCalls, partStats.drawCalls);
 }
 
 // Culling keeps what only reaches into the view from outside it: a box centred past the side edge, a pole

@@ -10,6 +10,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/scene/Engine.h"
+#include "platform/scene/MeshGroup.h"
 #include "platform/scene/MeshRenderer.h"
 
 namespace camp {
@@ -66,7 +67,7 @@ protected:
         std::vector<const MeshIndex::Entry*> found;
         scene.meshes().Query(Frustum::FromMatrix(matrix), layerMask, found);
         std::vector<std::string> names;
-        for (const MeshIndex::Entry* e : found) names.push_back(e->renderer->gameObject().name);
+        for (const MeshIndex::Entry* e : found) names.push_back(e->owner().gameObject().name);
         return names;
     }
     using Names = std::vector<std::string>;
@@ -141,6 +142,58 @@ TEST_F(MeshIndexTest, ChildrenFollowTheirParentsMovesAndReparenting) {
     held->transform().SetParent(&model->transform, false);
     held->transform().SetLocalPosition({1, 0, 0});
     EXPECT_EQ(Seen(), (Names{"body", "held"}));
+}
+
+// A model whose one part stands 30 m ahead of its object, which its box says.
+class FarReaching : public MeshGroup {
+public:
+    FarReaching() {
+        parts_.push_back({vec3(0, 0, 30), vec3(1), vec4(1), 0, 0});
+        boundsCenter_ = {0, 0, 30};
+        boundsHalf_ = vec3(1);
+    }
+    int frameCount() const override { return 1; }
+    void WorldFrames(const glm::mat4& toWorld, std::span<glm::mat4> out) const override { out[0] = toWorld; }
+};
+
+TEST_F(MeshIndexTest, AGroupIsOneEntryFoundByItsOwnBoxAndKeptLikeARenderer) {
+    Add("first", {0, 0, 10});
+    GameObject* zombie = scene.CreateObject("zombie");
+    zombie->transform.SetPosition({0, 0, -20});  // behind the view; its part 30 m ahead is in it
+    GameObject* model = scene.CreateObject("model", &zombie->transform);
+    model->AddComponent<FarReaching>();
+    Add("last", {1, 0, 10});
+    EXPECT_EQ(scene.meshes().shown(), 3u);
+    EXPECT_EQ(Seen(), (Names{"first", "model", "last"}));
+
+    zombie->transform.SetPosition({0, 0, -60});  // the box moves with the parent, out of the view
+    EXPECT_EQ(Seen(), (Names{"first", "last"}));
+    zombie->transform.SetPosition({0, 0, -20});
+    zombie->transform.SetRotation(math::FromEuler({0, 180, 0}));  // turned: the part is behind it now
+    EXPECT_EQ(Seen(), (Names{"first", "last"}));
+    zombie->transform.SetRotation(quat(1, 0, 0, 0));
+    model->SetActive(false);
+    EXPECT_EQ(scene.meshes().shown(), 2u);
+    model->SetActive(true);
+    EXPECT_EQ(Seen(), (Names{"first", "model", "last"}));
+
+    // A renderer beside the group on the same object: both follow its moves, also once one has gone.
+    auto* beside = model->AddComponent<MeshRenderer>();
+    beside->center = {0, 0, 30};
+    zombie->transform.SetPosition({0, 0, -60});
+    EXPECT_EQ(Seen(), (Names{"first", "last"}));
+    zombie->transform.SetPosition({0, 0, -20});
+    EXPECT_EQ(Seen(), (Names{"first", "model", "model", "last"}));
+    beside->SetEnabled(false);
+    zombie->transform.SetPosition({0, 0, -60});
+    EXPECT_EQ(Seen(), (Names{"first", "last"}));
+    zombie->transform.SetPosition({0, 0, -20});
+    EXPECT_EQ(Seen(), (Names{"first", "model", "last"}));
+
+    scene.Destroy(model);
+    engine.RunFrames(1);
+    EXPECT_EQ(Seen(), (Names{"first", "last"}));
+    EXPECT_EQ(scene.meshes().shown(), 2u);
 }
 
 }  // namespace
