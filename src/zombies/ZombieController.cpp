@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "camps/LevelManager.h"
@@ -37,6 +38,23 @@ bool IsStartingTutorialFinished() {
     SaveManager* save = SaveManager::instance;
     return save && save->activeSave.playerSaveData &&
            save->activeSave.playerSaveData->isStartingTutorialFinished;
+}
+
+// The survivor's position, asked by every zombie in the late frame: worked out once and kept while the
+// survivor's world pose and the scene's objects stay as they were.
+vec3 SurvivorPositionInLateFrame(const Transform& survivor) {
+    struct Kept {
+        const Transform* transform = nullptr;
+        std::uint32_t worldVersion = 0;
+        std::uint64_t listingVersion = 0;
+        vec3 position{0, 0, 0};
+    };
+    static Kept kept;
+    const std::uint32_t version = survivor.worldVersion();
+    if (kept.transform != &survivor || kept.worldVersion != version ||
+        kept.listingVersion != Scene::listingVersion())
+        kept = {&survivor, version, Scene::listingVersion(), survivor.position()};
+    return kept.position;
 }
 
 }  // namespace
@@ -294,9 +312,10 @@ Routine ZombieController::ResetingZombie() {
 void ZombieController::PlaceHealthBarAndPopup() {
     PlayerController* player = PlayerController::instance;
     if (!player) return;
-    float d = glm::distance(transform().position(), player->transform().position());
+    const vec3 delta = transform().position() - SurvivorPositionInLateFrame(player->transform());
+    const float squared = glm::dot(delta, delta);
     // Far zombies keep thinking but are not drawn.
-    const bool shown = d < 25, inReach = d < 10;
+    const bool shown = ModelShownAt(squared), inReach = BarShownAt(squared);
     if (shown != modelShown_) {
         modelShown_ = shown;
         if (GameObject* model = zombieObject.Get()) model->SetActive(shown);
@@ -305,7 +324,8 @@ void ZombieController::PlaceHealthBarAndPopup() {
         barShown_ = inReach;
         if (GameObject* bar = healthBar.Get()) bar->SetActive(inReach);
     }
-    bool placeBar = inReach && healthBar, placePopup = !isAlive && killPopUp;
+    // A dead zombie's bar is shrunk to nothing until it is revived: nothing to place.
+    bool placeBar = inReach && isAlive && healthBar, placePopup = !isAlive && killPopUp;
     if (!placeBar && !placePopup) return;  // most of a horde is out of reach: nothing to place
     Camera* cam = Camera::main();
     if (!cam) return;

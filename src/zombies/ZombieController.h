@@ -59,6 +59,12 @@ public:
         return isStartingTutorialFinished && draw <= 35;
     }
 
+    // From the squared distance to the survivor: whether the model is shown (nearer than 25 units) and
+    // whether the health bar is (nearer than 10), to the bit what comparing the distance itself gives.
+    // The largest float below 100 has the square root 10 once rounded, so the bar's bound is one below.
+    static bool ModelShownAt(float squaredDistance) { return squaredDistance < 625.0f; }
+    static bool BarShownAt(float squaredDistance) { return squaredDistance < 99.99999237f; }
+
     // Read-outs of the private state, for the trace and tests.
     float Health() const { return health; }
     vec3 OriginalPosition() const { return originalPosition; }

@@ -110,6 +110,37 @@ TEST_F(ZombieTest, AResetMovesTheZombieButNotItsHomePoint) {
     EXPECT_LT(glm::distance(walker->transform().position(), walker->OriginalPosition()), 0.5f);
 }
 
+// The squared-distance bounds answer as the distance itself would, for every float about each bound.
+TEST(ZombieShowRuleTest, TheSquaredBoundsAgreeWithTheDistanceForEveryFloatNearThem) {
+    for (float bound : {25.0f, 10.0f}) {
+        const float lo = bound * bound * 0.99f, hi = bound * bound * 1.01f;
+        int disagreements = 0;
+        for (float s = lo; s < hi; s = std::nextafter(s, hi)) {
+            const bool rule = bound == 25 ? ZombieController::ModelShownAt(s) : ZombieController::BarShownAt(s);
+            disagreements += rule != (std::sqrt(s) < bound);
+        }
+        EXPECT_EQ(disagreements, 0) << bound;
+    }
+}
+
+// The model shows within 25 and the bar within 10, followed from frame to frame as the survivor jumps
+// about (the survivor's position is kept through the late frame, so a stale one would show here).
+TEST_F(ZombieTest, ModelAndBarShowByTheSurvivorsDistanceAsTheSurvivorJumpsAbout) {
+    struct Step {
+        float away;
+        bool model, bar;
+    };
+    const Step steps[] = {{30, false, false}, {20, true, false}, {5, true, true}, {20, true, false},
+                          {3, true, true},    {40, false, false}, {9, true, true}};
+    for (const Step& step : steps) {
+        vec3 at = walker->transform().position();
+        PlayerAt({at.x - step.away, 0.02f, at.z});
+        engine->RunFrames(1);
+        EXPECT_EQ(walker->ZombieObject()->activeSelf(), step.model) << step.away;
+        EXPECT_EQ(walker->HealthBarObject()->activeSelf(), step.bar) << step.away;
+    }
+}
+
 TEST(ZombieAmmoRuleTest, ThirtySixOfTheHundredAndOneDrawsDropOnceTheTutorialIsOver) {
     int after = 0, before = 0;
     for (int draw = 0; draw <= 100; ++draw) {

@@ -10,6 +10,16 @@
 
 namespace camp {
 
+namespace {
+
+// The world rotation of `t` is valid and is exactly no turn.
+bool UnturnedRotation(const Transform& t) {
+    const quat q = t.rotation();
+    return q.w == 1 && q.x == 0 && q.y == 0 && q.z == 0;
+}
+
+}  // namespace
+
 vec3 Transform::localEulerAngles() const {
     return math::ToEuler(localRotation_);
 }
@@ -141,11 +151,21 @@ void Transform::LookAt(vec3 worldTarget, vec3 worldUp) {
 void Transform::LookAtAndStep(vec3 worldTarget, float distance) {
     const vec3 here = position();
     const vec3 d = worldTarget - here;
+    // A walker's parent (its area) seldom turns: under an unturned parent the world rotation is the local
+    // one, and the two products with the parent's rotation, an identity, are left out (they would give
+    // the same numbers, but for the sign of a zero).
+    const bool unturnedParent = parent_ && UnturnedRotation(*parent_);
     if (glm::dot(d, d) >= 1e-12f) {
         const quat q = math::LookRotation(d, math::Up);
-        localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+        localRotation_ = glm::normalize(parent_ && !unturnedParent ? glm::inverse(parent_->rotation()) * q : q);
         ++poseVersion_;
         rotationValid_ = worldValid_ = false;  // Changed below marks the rest
+    }
+    if (unturnedParent && !rotationValid_) {
+        parent_->childrenStale_ = false;
+        worldRotation_ = localRotation_;
+        worldScale_ = parent_->worldScale_ * localScale_;
+        rotationValid_ = true;
     }
     const vec3 p = here + rotation() * math::Forward * distance;
     localPosition_ = parent_ ? vec3(parent_->worldToLocalMatrix() * vec4(p, 1)) : p;

@@ -499,35 +499,54 @@ TEST_F(SceneTest, WorldPoseFollowsChangesAboveWhicheverTransformsWereReadBetween
 }
 
 // The walker's step in one call: the pose the two calls leave, to the bit, under a turned and scaled
-// parent, and a move that physics hears of.
+// parent, under unturned ones (the short way), under one turned only by its own parent, and under one
+// turned after steps taken unturned; and a move that physics hears of.
 TEST_F(SceneTest, LookAtAndStepLeavesThePoseOfLookAtThenAStepForward) {
-    GameObject* area = scene().CreateObject("area");
-    area->transform.SetPosition({3, 0, -2});
-    area->transform.SetEulerAngles({0, 37, 0});
-    area->transform.SetLocalScale({1, 2, 1});
-    GameObject* a = scene().CreateObject("a", &area->transform);
-    GameObject* b = scene().CreateObject("b", &area->transform);
-    GameObject* child = scene().CreateObject("child", &a->transform);
-    child->transform.SetLocalPosition({0, 1, 0.5f});
-    for (GameObject* o : {a, b}) o->transform.SetPosition({1, 0, 1});
-    const vec3 targets[] = {{9, 0, 4}, {-3, 0.5f, 2}, {1, 0, 1}, {1, 5, 1}, {0, 0, -8}};
-    for (vec3 target : targets) {
-        (void)child->transform.position();  // read, so the step must reach it
-        a->transform.LookAtAndStep(target, 0.05f);
-        vec3 here = b->transform.position();
-        b->transform.LookAt(target);
-        b->transform.SetPosition(here + b->transform.forward() * 0.05f);
-        EXPECT_EQ(a->transform.localPosition(), b->transform.localPosition());
-        EXPECT_EQ(a->transform.localRotation(), b->transform.localRotation());
-        EXPECT_EQ(a->transform.position(), b->transform.position());
-        EXPECT_EQ(a->transform.rotation(), b->transform.rotation());
-        ExpectNear(child->transform.position(), a->transform.TransformPoint({0, 1, 0.5f}), "child follows");
+    struct Case {
+        const char* name;
+        vec3 areaTurn, areaScale, worldTurn, laterTurn;
+    };
+    const Case cases[] = {
+        {"turned and scaled", {0, 37, 0}, {1, 2, 1}, {0, 0, 0}, {0, 37, 0}},
+        {"unturned and scaled", {0, 0, 0}, {1, 2, 1}, {0, 0, 0}, {0, 0, 0}},
+        {"unturned", {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}},
+        {"turned by its own parent", {0, 0, 0}, {1, 1, 1}, {0, -50, 0}, {0, 0, 0}},
+        {"turned after unturned steps", {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {10, 80, 0}},
+    };
+    const vec3 targets[] = {{9, 0, 4}, {-3, 0.5f, 2}, {1, 0, 1}, {1, 5, 1}, {0, 0, -8}, {2, -1, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* world = scene().CreateObject("world");
+        world->transform.SetEulerAngles(c.worldTurn);
+        GameObject* area = scene().CreateObject("area", &world->transform);
+        area->transform.SetPosition({3, 0, -2});
+        area->transform.SetLocalEulerAngles(c.areaTurn);
+        area->transform.SetLocalScale(c.areaScale);
+        GameObject* a = scene().CreateObject("a", &area->transform);
+        GameObject* b = scene().CreateObject("b", &area->transform);
+        GameObject* child = scene().CreateObject("child", &a->transform);
+        child->transform.SetLocalPosition({0, 1, 0.5f});
+        for (GameObject* o : {a, b}) o->transform.SetPosition({1, 0, 1});
+        int step = 0;
+        for (vec3 target : targets) {
+            if (++step == 4) area->transform.SetLocalEulerAngles(c.laterTurn);
+            (void)child->transform.position();  // read, so the step must reach it
+            a->transform.LookAtAndStep(target, 0.05f);
+            vec3 here = b->transform.position();
+            b->transform.LookAt(target);
+            b->transform.SetPosition(here + b->transform.forward() * 0.05f);
+            EXPECT_EQ(a->transform.localPosition(), b->transform.localPosition());
+            EXPECT_EQ(a->transform.localRotation(), b->transform.localRotation());
+            EXPECT_EQ(a->transform.position(), b->transform.position());
+            EXPECT_EQ(a->transform.rotation(), b->transform.rotation());
+            ExpectNear(child->transform.position(), a->transform.TransformPoint({0, 1, 0.5f}), "child follows");
+        }
+        a->transform.Watch(true);
+        (void)scene().TakeTouched();
+        a->transform.LookAtAndStep({5, 0, 5}, 0.1f);
+        EXPECT_EQ(scene().TakeTouched(), std::vector<Transform*>{&a->transform});
+        a->transform.Watch(false);
     }
-    a->transform.Watch(true);
-    (void)scene().TakeTouched();
-    a->transform.LookAtAndStep({5, 0, 5}, 0.1f);
-    EXPECT_EQ(scene().TakeTouched(), std::vector<Transform*>{&a->transform});
-    a->transform.Watch(false);
 }
 
 // The main camera is kept between asks, so every way of changing which one it is must show at once.
