@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 #include "camps/LevelManager.h"
@@ -38,23 +37,6 @@ bool IsStartingTutorialFinished() {
     SaveManager* save = SaveManager::instance;
     return save && save->activeSave.playerSaveData &&
            save->activeSave.playerSaveData->isStartingTutorialFinished;
-}
-
-// The survivor's position, asked by every zombie in the late frame: worked out once and kept while the
-// survivor's world pose and the scene's objects stay as they were.
-vec3 SurvivorPositionInLateFrame(const Transform& survivor) {
-    struct Kept {
-        const Transform* transform = nullptr;
-        std::uint32_t worldVersion = 0;
-        std::uint64_t listingVersion = 0;
-        vec3 position{0, 0, 0};
-    };
-    static Kept kept;
-    const std::uint32_t version = survivor.worldVersion();
-    if (kept.transform != &survivor || kept.worldVersion != version ||
-        kept.listingVersion != Scene::listingVersion())
-        kept = {&survivor, version, Scene::listingVersion(), survivor.position()};
-    return kept.position;
 }
 
 }  // namespace
@@ -312,7 +294,7 @@ Routine ZombieController::ResetingZombie() {
 void ZombieController::PlaceHealthBarAndPopup() {
     PlayerController* player = PlayerController::instance;
     if (!player) return;
-    const vec3 delta = transform().position() - SurvivorPositionInLateFrame(player->transform());
+    const vec3 delta = transform().position() - player->transform().position();
     const float squared = glm::dot(delta, delta);
     // Far zombies keep thinking but are not drawn.
     const bool shown = ModelShownAt(squared), inReach = BarShownAt(squared);
