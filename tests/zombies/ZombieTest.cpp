@@ -1,6 +1,7 @@
 // One zombie's behaviour (attack, death, reset, the way home, the ammunition rule) and the areas that
 // spawn and revive roaming zombies.
 #include <cmath>
+#include <functional>
 
 #include "core/GameManager.h"
 #include "platform/physics/Collider.h"
@@ -139,6 +140,44 @@ TEST_F(ZombieTest, ModelAndBarShowByTheSurvivorsDistanceAsTheSurvivorJumpsAbout)
         EXPECT_EQ(walker->ZombieObject()->activeSelf(), step.model) << step.away;
         EXPECT_EQ(walker->HealthBarObject()->activeSelf(), step.bar) << step.away;
     }
+}
+
+// Idle at home and far from the survivor, a zombie rests; whatever would make it act wakes it in time
+// to act in the same frame as it would have without the rest.
+TEST_F(ZombieTest, AnIdleZombieFarFromTheSurvivorRestsAndWakesForWhatWouldMakeItAct) {
+    const vec3 home = walker->OriginalPosition();
+    struct Cause {
+        const char* name;
+        std::function<void()> act;
+        std::function<void()> check;
+    };
+    const Cause causes[] = {
+        {"the survivor comes within its follow distance", [&] { PlayerAt(home - vec3(6, 0, 0)); },
+         [&] { EXPECT_LT(walker->transform().position().x, home.x); }},  // its first step, this frame
+        {"the survivor comes within sight of its model", [&] { PlayerAt(home - vec3(24, 0, 0)); },
+         [&] { EXPECT_TRUE(walker->ZombieObject()->activeSelf()); }},
+        {"it is shot",
+         [&] {
+             walker->GetShot(1, home);
+             EXPECT_FALSE(walker->resting());  // awake at once; far away still, it rests again
+         },
+         [&] { EXPECT_LT(walker->Health(), walker->zombieData->health); }},
+        {"it is moved off its home point", [&] { walker->transform().SetPosition(home + vec3(0, 0, 3)); },
+         [&] { EXPECT_LT(walker->transform().position().z, home.z + 3); }},  // walking back
+    };
+    for (const Cause& cause : causes) {
+        PlayerAt(home - vec3(40, 0, 0));
+        RunFor(3);  // home again, if it was not
+        ASSERT_TRUE(walker->resting()) << cause.name;
+        cause.act();
+        engine->RunFrames(1);
+        SCOPED_TRACE(cause.name);
+        cause.check();
+    }
+    // Chasing, walking home or shown, it never rests.
+    PlayerAt(home - vec3(6, 0, 0));
+    engine->RunFrames(5);
+    EXPECT_FALSE(walker->resting());
 }
 
 TEST(ZombieAmmoRuleTest, ThirtySixOfTheHundredAndOneDrawsDropOnceTheTutorialIsOver) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/math/Math.h"
 #include "platform/scene/Handle.h"
 #include "platform/scene/ObjectPool.h"
 #include "platform/scene/Routine.h"
@@ -59,6 +60,14 @@ public:
     void CancelInvoke();
     bool IsInvoking() const;
 
+    // Rest: the component leaves every frame pass until `watcher` comes nearer than `radius` to `point`
+    // (looked at before each pass the component is in, so it wakes in time to run in that pass), its
+    // object moves, it is switched off, or Wake() is called. For the many of a horde that would look every
+    // frame only to find nothing to do: a resting one costs a pass nothing but a distance.
+    void RestUntilNear(const GameObject& watcher, vec3 point, float radius);
+    void Wake();
+    bool resting() const { return resting_; }
+
 protected:
     // When made: after its fields are set and its scene file's objects exist (first activation, if it
     // starts inactive). Sets up what other components may read in their own OnCreate or later.
@@ -106,6 +115,8 @@ private:
     bool startQueued_ = false;  // in its scene's list of components waiting for OnStart
     bool destroyed_ = false;
     bool dying_ = false;  // deleted in the current round of the end-of-frame flush
+    bool resting_ = false;
+    std::uint32_t restSlot_ = 0;  // its place in the scene's list of resting components
 };
 
 // How platform modules (physics, UI events) reach the protected hooks.

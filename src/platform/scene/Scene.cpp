@@ -97,8 +97,30 @@ void Scene::ListComponent(Component& c) {
     ++listingVersion_;
     InsertInOrder(ofType_[c.type_], &c);
     if (library_) return;  // never run: no pass visits it
+    const HookEntry entry{&c, c.type_, c.owner_->order_, c.order_, c.running_ && c.started_ && !c.resting_};
+    for (int h = 0; h < kFrameHooks; ++h) {
+        if (c.type_->lacksHooks & (1u << h)) continue;
+        std::vector<HookEntry>& list = hooked_[static_cast<size_t>(h)];
+        if (list.empty() || HookedBefore(list.back(), entry))
+            list.push_back(entry);
+        else
+            list.insert(std::upper_bound(list.begin(), list.end(), entry, HookedBefore), entry);
+    }
+}
+
+// The entry of `c` in a pass, found by its listing order without reading any other component.
+Scene::HookEntry* Scene::FindHooked(std::vector<HookEntry>& list, const Component& c) {
+    const HookEntry key{nullptr, nullptr, c.owner_->order_, c.order_, false};
+    auto it = std::lower_bound(list.begin(), list.end(), key, HookedBefore);
+    return it != list.end() && it->component == &c ? &*it : nullptr;
+}
+
+void Scene::Refile(Component& c) {
+    if (library_) return;
+    const bool runs = c.running_ && c.started_ && !c.resting_;
     for (int h = 0; h < kFrameHooks; ++h)
-        if (!(c.type_->lacksHooks & (1u << h))) InsertInOrder(hooked_[static_cast<size_t>(h)], &c);
+        if (!(c.type_->lacksHooks & (1u << h)))
+            if (HookEntry* e = FindHooked(hooked_[static_cast<size_t>(h)], c)) e->runs = runs;
 }
 
 void Scene::OnTagChanged(GameObject& o, const std::string& oldTag) {
@@ -123,7 +145,14 @@ void Scene::Unlist(const std::vector<GameObject*>& objects, const std::vector<Co
     for (Component* c : components) types.insert(c->type_);
     for (const ComponentType* t : types)
         if (auto it = ofType_.find(t); it != ofType_.end()) EraseDying(it->second, components.front(), dies);
-    for (auto& h : hooked_) EraseDying(h, components.front(), dies);
+    for (Component* c : components)
+        if (c->resting_) DropRest(*c);
+    const HookEntry first{nullptr, nullptr, components.front()->owner_->order_, components.front()->order_,
+                          false};
+    for (auto& h : hooked_) {
+        auto from = std::lower_bound(h.begin(), h.end(), first, HookedBefore);
+        h.erase(std::remove_if(from, h.end(), [](const HookEntry& e) { return e.component->dying_; }), h.end());
+    }
 }
 
 const std::vector<GameObject*>& Scene::TaggedObjects(std::string_view tag) const {
@@ -245,6 +274,7 @@ void Scene::Awaken(const std::vector<GameObject*>& made) {
 void Scene::Enable(Component& c) {
     ++listingVersion_;
     c.running_ = true;
+    Refile(c);
     c.OnEnable();
     if (!c.started_ && !c.startQueued_) {
         c.startQueued_ = true;
@@ -255,6 +285,8 @@ void Scene::Enable(Component& c) {
 void Scene::Disable(Component& c) {
     ++listingVersion_;
     c.running_ = false;
+    if (c.resting_) DropRest(c);  // switched off, it wakes: switched on again it runs
+    Refile(c);
     c.OnDisable();
 }
 
@@ -291,10 +323,13 @@ void Scene::OnEnabledChanged(Component& c) {
     if (!c.enabled_ && c.running_) Disable(c);
 }
 
-// A pass visits the components whose kind may have the hook; kinds found without it drop out here.
+// A pass visits the components whose kind may have the hook and that run now; kinds found without it
+// drop out here.
 template <class Fn>
 void Scene::RunHook(FrameHook hook, Fn&& fn) {
-    std::vector<Component*>& list = hooked_[static_cast<size_t>(hook)];
+    const size_t h = static_cast<size_t>(hook);
+    if (restingIn_[h]) WakeNear(hook);
+    std::vector<HookEntry>& list = hooked_[h];
     const unsigned bit = 1u << static_cast<unsigned>(hook);
     std::vector<Component*> snapshot;  // hooks may add components; this pass runs what was there
     snapshot.reserve(list.size());
@@ -305,11 +340,11 @@ void Scene::RunHook(FrameHook hook, Fn&& fn) {
     const size_t listed = list.size();
     size_t kept = 0;
     for (size_t i = 0; i < listed; ++i) {
-        if (i + kSortAhead < listed) __builtin_prefetch(list[i + kSortAhead]);
-        Component* c = list[i];
-        if (c->type_->lacksHooks & bit) continue;
-        list[kept++] = c;
-        if (c->running_ && c->started_) snapshot.push_back(c);
+        if (i + kSortAhead < listed && list[i + kSortAhead].runs) __builtin_prefetch(list[i + kSortAhead].component);
+        const HookEntry& e = list[i];
+        if (e.type->lacksHooks & bit) continue;
+        if (e.runs && e.component->running_ && e.component->started_) snapshot.push_back(e.component);
+        list[kept++] = e;
     }
     list.resize(kept);
     const size_t n = snapshot.size();
@@ -318,7 +353,80 @@ void Scene::RunHook(FrameHook hook, Fn&& fn) {
         // The component kAhead / 2 steps on was asked for earlier, so its object is known by now.
         if (i + kAhead / 2 < n) __builtin_prefetch(&snapshot[i + kAhead / 2]->owner_->transform);
         Component* c = snapshot[i];
-        if (c->running_ && !c->destroyed_) fn(*c);
+        if (c->running_ && !c->destroyed_ && !c->resting_) fn(*c);
+    }
+}
+
+// ---- Resting ----
+
+
+void Scene::Rest(Component& c, const GameObject& watcher, vec3 point, float radius) {
+    if (library_ || !c.running_ || c.destroyed_ || &watcher.scene() != this) return;
+    if (c.resting_) DropRest(c);
+    std::uint8_t hooks = 0;
+    for (int h = 0; h < kFrameHooks; ++h)
+        if (!(c.type_->lacksHooks & (1u << h))) hooks |= static_cast<std::uint8_t>(1u << h);
+    c.resting_ = true;
+    c.restSlot_ = static_cast<std::uint32_t>(resting_.size());
+    resting_.push_back({&c, c.type_, &watcher, watcher.handle(), point, radius * radius, hooks});
+    for (int h = 0; h < kFrameHooks; ++h)
+        if (hooks & (1u << h)) ++restingIn_[static_cast<size_t>(h)];
+    ++c.owner_->transform.restingHere_;
+    Refile(c);
+}
+
+void Scene::Wake(Component& c) {
+    if (!c.resting_) return;
+    DropRest(c);
+    Refile(c);
+}
+
+void Scene::WakeRestingOn(GameObject& object) {
+    for (auto& c : object.components_)
+        if (c->resting_) Wake(*c);
+}
+
+// Out of the list of resting components (its entries in the passes are the caller's to mend).
+void Scene::DropRest(Component& c) {
+    const size_t i = c.restSlot_;
+    for (int h = 0; h < kFrameHooks; ++h)
+        if (resting_[i].hooks & (1u << h)) --restingIn_[static_cast<size_t>(h)];
+    if (i + 1 != resting_.size()) {
+        resting_[i] = resting_.back();
+        resting_[i].component->restSlot_ = static_cast<std::uint32_t>(i);
+    }
+    resting_.pop_back();
+    c.resting_ = false;
+    --c.owner_->transform.restingHere_;
+}
+
+void Scene::WakeNear(FrameHook hook) {
+    const unsigned bit = 1u << static_cast<unsigned>(hook);
+    // Nearly every resting component watches the same object: its place is looked up once a run.
+    const GameObject* last = nullptr;
+    bool lastAlive = false;
+    vec3 at{0, 0, 0};
+    for (size_t i = 0; i < resting_.size();) {
+        RestEntry& e = resting_[i];
+        if ((e.hooks & bit) && (e.type->lacksHooks & bit)) {  // a kind found without the hook since it rested
+            e.hooks = static_cast<std::uint8_t>(e.hooks & ~bit);
+            --restingIn_[static_cast<size_t>(hook)];
+        }
+        if (!(e.hooks & bit)) {
+            ++i;
+            continue;
+        }
+        if (e.watcher != last) {
+            last = e.watcher;
+            lastAlive = HandleTable::Resolve(e.watcherHandle) == e.watcher && !e.watcher->isDestroyed();
+            if (lastAlive) at = e.watcher->transform.position();
+        }
+        const vec3 d = at - e.point;
+        if (lastAlive && glm::dot(d, d) >= e.radiusSquared) {
+            ++i;
+            continue;
+        }
+        Wake(*e.component);  // the last entry moves into this slot, which is looked at again
     }
 }
 
@@ -330,6 +438,7 @@ void Scene::RunStarts() {
         if (c->started_ || c->destroyed_) continue;
         if (!c->running_) continue;  // started when it is next enabled
         c->started_ = true;
+        Refile(*c);
         c->OnStart();
     }
 }

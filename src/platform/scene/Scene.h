@@ -144,6 +144,11 @@ public:
     void CancelInvoke(Component& owner);
     bool IsInvoking(const Component& owner) const;
     void CreateComponent(GameObject& object, Component& component);
+    // Resting components (see Component::RestUntilNear): a rest ends by any of its causes; a change of
+    // the object's transform wakes every component resting on the object.
+    void Rest(Component& component, const GameObject& watcher, vec3 point, float radius);
+    void Wake(Component& component);
+    void WakeRestingOn(GameObject& object);
     void List(Component& component);  // a component was added to one of this scene's objects
     void OnTagChanged(GameObject& object, const std::string& oldTag);
 
@@ -166,6 +171,24 @@ private:
     void Unlist(const std::vector<GameObject*>& objects, const std::vector<Component*>& components);
     void Enable(Component& c);
     void Disable(Component& c);
+    // Brings the component's entries in the frame passes up to date with whether it runs now.
+    void Refile(Component& c);
+    // Wakes the resting components whose watcher has come near, before a pass of `hook`.
+    void WakeNear(FrameHook hook);
+    void DropRest(Component& c);
+    // An entry of a frame pass: the component, with its listing order and whether it runs now beside it,
+    // so a pass and a search read only the entries and never the components that rest or lie inactive,
+    // of which a horde has thousands.
+    struct HookEntry {
+        Component* component;
+        const ComponentType* type;  // so a kind found without the hook drops out unread
+        std::uint64_t objectOrder, order;
+        bool runs;  // running, started and not resting
+    };
+    static bool HookedBefore(const HookEntry& a, const HookEntry& b) {
+        return a.objectOrder != b.objectOrder ? a.objectOrder < b.objectOrder : a.order < b.order;
+    }
+    static HookEntry* FindHooked(std::vector<HookEntry>& list, const Component& c);
     void ForEachInTree(GameObject& root, const std::function<void(GameObject&)>& fn);
     template <class Fn>
     void RunHook(FrameHook hook, Fn&& fn);
@@ -212,8 +235,19 @@ private:
         std::vector<const std::vector<Component*>*> lists;  // the kinds that are the queried type
     };
     mutable std::unordered_map<std::type_index, KindCache> kinds_;
-    // Per frame hook, every listed component whose kind may have that hook.
-    std::array<std::vector<Component*>, kFrameHooks> hooked_;
+    // Per frame hook, every listed component whose kind may have that hook (see HookEntry).
+    std::array<std::vector<HookEntry>, kFrameHooks> hooked_;
+    struct RestEntry {
+        Component* component;
+        const ComponentType* type;
+        const GameObject* watcher;
+        Handle watcherHandle;  // the watcher gone wakes the component
+        vec3 point;
+        float radiusSquared;
+        std::uint8_t hooks;  // the passes the component may be in, as bits by FrameHook
+    };
+    std::vector<RestEntry> resting_;
+    std::array<std::uint32_t, kFrameHooks> restingIn_{};  // resting components per pass
     std::vector<std::unique_ptr<RoutineEntry>> routines_;
     std::vector<DelayedCall> delayed_;
     std::vector<DelayedDestroy> delayedDestroys_;

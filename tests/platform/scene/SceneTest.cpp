@@ -336,6 +336,83 @@ TEST_F(SceneTest, FramePassesKeepListingOrderAcrossKinds) {
     EXPECT_EQ(frames, (Log{"first:OnFrame", "first:OnFrame", "second:OnFrame", "third:OnFrame"}));
 }
 
+// A resting component is left out of every pass until one of its causes wakes it; it then runs in its
+// place in the listing. The watcher is looked at before each pass, so a watcher moved by a routine wakes
+// it for that frame's late pass.
+TEST_F(SceneTest, ARestingComponentSkipsThePassesUntilAnyOfItsCausesWakesIt) {
+    GameObject* a = scene().CreateObject("A");
+    a->AddComponent<Probe>();
+    GameObject* b = scene().CreateObject("B");
+    Probe* pb = b->AddComponent<Probe>();
+    GameObject* c = scene().CreateObject("C");
+    c->AddComponent<Probe>();
+    GameObject* watcher = scene().CreateObject("W");
+    engine.Frame(0.02f);
+    const vec3 point{10, 0, 0};
+    auto frames = [&] {
+        gLog.clear();
+        engine.Frame(0.02f);
+        Log out;
+        for (const std::string& line : gLog)
+            if (line.ends_with(":OnPhysicsStep") || line.ends_with(":OnFrame") || line.ends_with(":OnLateFrame"))
+                out.push_back(line);
+        return out;
+    };
+    const Log all{"A:OnPhysicsStep", "B:OnPhysicsStep", "C:OnPhysicsStep", "A:OnFrame",   "B:OnFrame",
+                  "C:OnFrame",       "A:OnLateFrame",   "B:OnLateFrame",   "C:OnLateFrame"};
+    const Log withoutB{"A:OnPhysicsStep", "C:OnPhysicsStep", "A:OnFrame", "C:OnFrame", "A:OnLateFrame",
+                       "C:OnLateFrame"};
+
+    struct Cause {
+        const char* name;
+        std::function<void()> wake;
+    };
+    const Cause causes[] = {
+        {"the watcher comes near", [&] { watcher->transform.SetPosition({9, 0, 0.5f}); }},
+        {"its object moves", [&] { b->transform.SetPosition({0, 1, 0}); }},
+        {"switched off and on", [&] {
+             pb->SetEnabled(false);
+             pb->SetEnabled(true);
+         }},
+        {"Wake()", [&] { pb->Wake(); }},
+    };
+    for (const Cause& cause : causes) {
+        watcher->transform.SetPosition({0, 0, 0});
+        pb->RestUntilNear(*watcher, point, 2);
+        ASSERT_TRUE(pb->resting()) << cause.name;
+        EXPECT_EQ(frames(), withoutB) << cause.name;
+        EXPECT_EQ(frames(), withoutB) << cause.name;
+        cause.wake();
+        EXPECT_EQ(frames(), all) << cause.name;
+        EXPECT_FALSE(pb->resting()) << cause.name;
+    }
+
+    // Just outside the radius it stays asleep; brought near by a routine between the passes, it misses
+    // that frame's OnFrame but not its OnLateFrame.
+    watcher->transform.SetPosition({0, 0, 0});
+    pb->RestUntilNear(*watcher, point, 2);
+    watcher->transform.SetPosition({12.01f, 0, 0});
+    EXPECT_EQ(frames(), withoutB);
+    auto moveNear = [](Transform* t) -> Routine {
+        co_await Wait::NextFrame();
+        t->SetPosition({11.5f, 0, 0});
+    };
+    a->GetComponent<Probe>()->StartRoutine(moveNear(&watcher->transform));
+    EXPECT_EQ(frames(), (Log{"A:OnPhysicsStep", "C:OnPhysicsStep", "A:OnFrame", "C:OnFrame", "A:OnLateFrame",
+                             "B:OnLateFrame", "C:OnLateFrame"}));
+    EXPECT_EQ(frames(), all);
+
+    // The watcher destroyed wakes it at once; a component destroyed while it rests just goes.
+    pb->RestUntilNear(*watcher, point, 2);
+    scene().Destroy(watcher);
+    EXPECT_EQ(frames(), all);
+    GameObject* other = scene().CreateObject("W2");
+    pb->RestUntilNear(*other, point, 2);
+    scene().Destroy(b);
+    EXPECT_EQ(frames(), withoutB);
+    EXPECT_EQ(frames(), withoutB);
+}
+
 TEST_F(SceneTest, ComponentLookupWalksChildrenDepthFirstAndSkipsInactive) {
     GameObject* root = scene().CreateObject("root");
     GameObject* a = scene().CreateObject("a", &root->transform);
