@@ -116,7 +116,8 @@ private:
     bool destroyed_ = false;
     bool dying_ = false;  // deleted in the current round of the end-of-frame flush
     bool resting_ = false;
-    std::uint32_t restSlot_ = 0;  // its place in the scene's list of resting components
+    std::uint8_t joining_ = 0;  // frame passes it is waiting to join, as bits by FrameHook
+    std::uint32_t restGroup_ = 0, restSlot_ = 0;  // where it is in the scene's resting groups
 };
 
 // How platform modules (physics, UI events) reach the protected hooks.

@@ -21,7 +21,11 @@ Scene::~Scene() {
     lastTagList_ = nullptr;
     tagged_.clear();
     ofType_.clear();
-    for (auto& h : hooked_) h.clear();
+    for (auto& h : hooked_) {
+        h.listed.clear();
+        h.joining.clear();
+    }
+    resting_.clear();
     doomed_.clear();
     for (Transform* t : touched_) t->touchedAt_ = 0;
     touched_.clear();
@@ -97,30 +101,43 @@ void Scene::ListComponent(Component& c) {
     ++listingVersion_;
     InsertInOrder(ofType_[c.type_], &c);
     if (library_) return;  // never run: no pass visits it
-    const HookEntry entry{&c, c.type_, c.owner_->order_, c.order_, c.running_ && c.started_ && !c.resting_};
-    for (int h = 0; h < kFrameHooks; ++h) {
-        if (c.type_->lacksHooks & (1u << h)) continue;
-        std::vector<HookEntry>& list = hooked_[static_cast<size_t>(h)];
-        if (list.empty() || HookedBefore(list.back(), entry))
-            list.push_back(entry);
-        else
-            list.insert(std::upper_bound(list.begin(), list.end(), entry, HookedBefore), entry);
-    }
+    Refile(c);
+}
+
+Scene::HookEntry Scene::EntryOf(const Component& c, bool runs) {
+    return {const_cast<Component*>(&c), c.type_, c.owner_->order_, c.order_, runs};
 }
 
 // The entry of `c` in a pass, found by its listing order without reading any other component.
 Scene::HookEntry* Scene::FindHooked(std::vector<HookEntry>& list, const Component& c) {
-    const HookEntry key{nullptr, nullptr, c.owner_->order_, c.order_, false};
-    auto it = std::lower_bound(list.begin(), list.end(), key, HookedBefore);
+    auto it = std::lower_bound(list.begin(), list.end(), EntryOf(c, false), HookedBefore);
     return it != list.end() && it->component == &c ? &*it : nullptr;
 }
 
 void Scene::Refile(Component& c) {
     if (library_) return;
-    const bool runs = c.running_ && c.started_ && !c.resting_;
-    for (int h = 0; h < kFrameHooks; ++h)
-        if (!(c.type_->lacksHooks & (1u << h)))
-            if (HookEntry* e = FindHooked(hooked_[static_cast<size_t>(h)], c)) e->runs = runs;
+    const bool runs = c.running_ && c.started_ && !c.resting_ && !c.destroyed_;
+    for (int h = 0; h < kFrameHooks; ++h) {
+        if (c.type_->lacksHooks & (1u << h)) continue;
+        HookList& list = hooked_[static_cast<size_t>(h)];
+        if (HookEntry* e = FindHooked(list.listed, c)) {
+            e->runs = runs;
+            continue;
+        }
+        const auto mark = static_cast<std::uint8_t>(1u << h);
+        if (!runs) {
+            c.joining_ = static_cast<std::uint8_t>(c.joining_ & ~mark);  // an entry left joining is passed over
+            continue;
+        }
+        if (c.joining_ & mark) continue;
+        const HookEntry entry = EntryOf(c, true);
+        if (list.listed.empty() || HookedBefore(list.listed.back(), entry)) {
+            list.listed.push_back(entry);  // the usual newcomer, last in the listing
+        } else {
+            list.joining.push_back(entry);
+            c.joining_ |= mark;
+        }
+    }
 }
 
 void Scene::OnTagChanged(GameObject& o, const std::string& oldTag) {
@@ -147,11 +164,12 @@ void Scene::Unlist(const std::vector<GameObject*>& objects, const std::vector<Co
         if (auto it = ofType_.find(t); it != ofType_.end()) EraseDying(it->second, components.front(), dies);
     for (Component* c : components)
         if (c->resting_) DropRest(*c);
-    const HookEntry first{nullptr, nullptr, components.front()->owner_->order_, components.front()->order_,
-                          false};
+    const HookEntry first = EntryOf(*components.front(), false);
     for (auto& h : hooked_) {
-        auto from = std::lower_bound(h.begin(), h.end(), first, HookedBefore);
-        h.erase(std::remove_if(from, h.end(), [](const HookEntry& e) { return e.component->dying_; }), h.end());
+        auto from = std::lower_bound(h.listed.begin(), h.listed.end(), first, HookedBefore);
+        h.listed.erase(std::remove_if(from, h.listed.end(), [&](const HookEntry& e) { return dies(e.component); }),
+                       h.listed.end());
+        std::erase_if(h.joining, [&](const HookEntry& e) { return dies(e.component); });
     }
 }
 
@@ -323,13 +341,30 @@ void Scene::OnEnabledChanged(Component& c) {
     if (!c.enabled_ && c.running_) Disable(c);
 }
 
-// A pass visits the components whose kind may have the hook and that run now; kinds found without it
-// drop out here.
+// A pass visits the components that run now and whose kind may have the hook; kinds found without it
+// drop out here, and so do those that stopped running.
 template <class Fn>
 void Scene::RunHook(FrameHook hook, Fn&& fn) {
     const size_t h = static_cast<size_t>(hook);
-    if (restingIn_[h]) WakeNear(hook);
-    std::vector<HookEntry>& list = hooked_[h];
+    if (!resting_.empty()) WakeNear(hook);
+    HookList& hooked = hooked_[h];
+    if (!hooked.joining.empty()) {
+        std::sort(hooked.joining.begin(), hooked.joining.end(), HookedBefore);
+        // Only entries whose component still means to join, each once.
+        const auto mark = static_cast<std::uint8_t>(1u << h);
+        std::erase_if(hooked.joining, [&](const HookEntry& e) {
+            if (!(e.component->joining_ & mark)) return true;
+            e.component->joining_ = static_cast<std::uint8_t>(e.component->joining_ & ~mark);
+            return false;
+        });
+        std::vector<HookEntry> merged;
+        merged.reserve(hooked.listed.size() + hooked.joining.size());
+        std::merge(hooked.listed.begin(), hooked.listed.end(), hooked.joining.begin(), hooked.joining.end(),
+                   std::back_inserter(merged), HookedBefore);
+        hooked.listed.swap(merged);
+        hooked.joining.clear();
+    }
+    std::vector<HookEntry>& list = hooked.listed;
     const unsigned bit = 1u << static_cast<unsigned>(hook);
     std::vector<Component*> snapshot;  // hooks may add components; this pass runs what was there
     snapshot.reserve(list.size());
@@ -340,11 +375,11 @@ void Scene::RunHook(FrameHook hook, Fn&& fn) {
     const size_t listed = list.size();
     size_t kept = 0;
     for (size_t i = 0; i < listed; ++i) {
-        if (i + kSortAhead < listed && list[i + kSortAhead].runs) __builtin_prefetch(list[i + kSortAhead].component);
+        if (i + kSortAhead < listed) __builtin_prefetch(list[i + kSortAhead].component);
         const HookEntry& e = list[i];
-        if (e.type->lacksHooks & bit) continue;
-        if (e.runs && e.component->running_ && e.component->started_) snapshot.push_back(e.component);
+        if (!e.runs || (e.type->lacksHooks & bit)) continue;
         list[kept++] = e;
+        if (e.component->running_ && e.component->started_) snapshot.push_back(e.component);
     }
     list.resize(kept);
     const size_t n = snapshot.size();
@@ -363,14 +398,23 @@ void Scene::RunHook(FrameHook hook, Fn&& fn) {
 void Scene::Rest(Component& c, const GameObject& watcher, vec3 point, float radius) {
     if (library_ || !c.running_ || c.destroyed_ || &watcher.scene() != this) return;
     if (c.resting_) DropRest(c);
-    std::uint8_t hooks = 0;
-    for (int h = 0; h < kFrameHooks; ++h)
-        if (!(c.type_->lacksHooks & (1u << h))) hooks |= static_cast<std::uint8_t>(1u << h);
+    size_t g = 0;
+    while (g < resting_.size() && (resting_[g].watcher != &watcher || resting_[g].watcherHandle != watcher.handle() ||
+                                   resting_[g].type != c.type_))
+        ++g;
+    if (g == resting_.size()) {
+        std::uint8_t hooks = 0;
+        for (int h = 0; h < kFrameHooks; ++h)
+            if (!(c.type_->lacksHooks & (1u << h))) hooks |= static_cast<std::uint8_t>(1u << h);
+        resting_.push_back({&watcher, watcher.handle(), c.type_, hooks, {}, {}});
+    }
+    RestGroup& group = resting_[g];
     c.resting_ = true;
-    c.restSlot_ = static_cast<std::uint32_t>(resting_.size());
-    resting_.push_back({&c, c.type_, &watcher, watcher.handle(), point, radius * radius, hooks});
-    for (int h = 0; h < kFrameHooks; ++h)
-        if (hooks & (1u << h)) ++restingIn_[static_cast<size_t>(h)];
+    c.restGroup_ = static_cast<std::uint32_t>(g);
+    c.restSlot_ = static_cast<std::uint32_t>(group.components.size());
+    group.points.emplace_back(point, radius * radius);
+    group.fresh = true;
+    group.components.push_back(&c);
     ++c.owner_->transform.restingHere_;
     Refile(c);
 }
@@ -386,47 +430,58 @@ void Scene::WakeRestingOn(GameObject& object) {
         if (c->resting_) Wake(*c);
 }
 
-// Out of the list of resting components (its entries in the passes are the caller's to mend).
+// Out of its resting group (its entries in the passes are the caller's to mend).
 void Scene::DropRest(Component& c) {
+    RestGroup& group = resting_[c.restGroup_];
     const size_t i = c.restSlot_;
-    for (int h = 0; h < kFrameHooks; ++h)
-        if (resting_[i].hooks & (1u << h)) --restingIn_[static_cast<size_t>(h)];
-    if (i + 1 != resting_.size()) {
-        resting_[i] = resting_.back();
-        resting_[i].component->restSlot_ = static_cast<std::uint32_t>(i);
+    if (i + 1 != group.components.size()) {
+        group.points[i] = group.points.back();
+        group.components[i] = group.components.back();
+        group.components[i]->restSlot_ = static_cast<std::uint32_t>(i);
     }
-    resting_.pop_back();
+    group.points.pop_back();
+    group.components.pop_back();
     c.resting_ = false;
     --c.owner_->transform.restingHere_;
+    if (!group.components.empty()) return;
+    // An empty group goes; the last takes its place.
+    const size_t g = c.restGroup_;
+    if (g + 1 != resting_.size()) {
+        resting_[g] = std::move(resting_.back());
+        for (Component* moved : resting_[g].components) moved->restGroup_ = static_cast<std::uint32_t>(g);
+    }
+    resting_.pop_back();
 }
 
 void Scene::WakeNear(FrameHook hook) {
     const unsigned bit = 1u << static_cast<unsigned>(hook);
-    // Nearly every resting component watches the same object: its place is looked up once a run.
-    const GameObject* last = nullptr;
-    bool lastAlive = false;
-    vec3 at{0, 0, 0};
-    for (size_t i = 0; i < resting_.size();) {
-        RestEntry& e = resting_[i];
-        if ((e.hooks & bit) && (e.type->lacksHooks & bit)) {  // a kind found without the hook since it rested
-            e.hooks = static_cast<std::uint8_t>(e.hooks & ~bit);
-            --restingIn_[static_cast<size_t>(hook)];
-        }
-        if (!(e.hooks & bit)) {
-            ++i;
+    for (size_t g = 0; g < resting_.size();) {
+        RestGroup& group = resting_[g];
+        if (group.type->lacksHooks & bit) group.hooks = static_cast<std::uint8_t>(group.hooks & ~bit);
+        if (!(group.hooks & bit)) {
+            ++g;
             continue;
         }
-        if (e.watcher != last) {
-            last = e.watcher;
-            lastAlive = HandleTable::Resolve(e.watcherHandle) == e.watcher && !e.watcher->isDestroyed();
-            if (lastAlive) at = e.watcher->transform.position();
-        }
-        const vec3 d = at - e.point;
-        if (lastAlive && glm::dot(d, d) >= e.radiusSquared) {
-            ++i;
+        const bool alive = HandleTable::Resolve(group.watcherHandle) == group.watcher && !group.watcher->isDestroyed();
+        const vec3 at = alive ? group.watcher->transform.position() : vec3(0);
+        if (alive && !group.fresh && at == group.lookedFrom) {
+            ++g;
             continue;
         }
-        Wake(*e.component);  // the last entry moves into this slot, which is looked at again
+        group.lookedFrom = at;
+        group.fresh = false;
+        const size_t before = resting_.size();
+        // A wake moves the group's last one into the slot looked at, which is looked at again.
+        for (size_t i = 0; i < group.points.size();) {
+            const vec4 p = group.points[i];
+            const vec3 d = at - vec3(p);
+            if (alive && glm::dot(d, d) >= p.w)
+                ++i;
+            else
+                Wake(*group.components[i]);
+            if (resting_.size() != before) break;  // the group emptied and went: another took its place
+        }
+        if (resting_.size() == before) ++g;
     }
 }
 

@@ -188,6 +188,7 @@ private:
     static bool HookedBefore(const HookEntry& a, const HookEntry& b) {
         return a.objectOrder != b.objectOrder ? a.objectOrder < b.objectOrder : a.order < b.order;
     }
+    static HookEntry EntryOf(const Component& c, bool runs);
     static HookEntry* FindHooked(std::vector<HookEntry>& list, const Component& c);
     void ForEachInTree(GameObject& root, const std::function<void(GameObject&)>& fn);
     template <class Fn>
@@ -235,19 +236,30 @@ private:
         std::vector<const std::vector<Component*>*> lists;  // the kinds that are the queried type
     };
     mutable std::unordered_map<std::type_index, KindCache> kinds_;
-    // Per frame hook, every listed component whose kind may have that hook (see HookEntry).
-    std::array<std::vector<HookEntry>, kFrameHooks> hooked_;
-    struct RestEntry {
-        Component* component;
-        const ComponentType* type;
-        const GameObject* watcher;
-        Handle watcherHandle;  // the watcher gone wakes the component
-        vec3 point;
-        float radiusSquared;
-        std::uint8_t hooks;  // the passes the component may be in, as bits by FrameHook
+    // Per frame hook, the components that run now and whose kind may have that hook, in listing order
+    // (see HookEntry): those that stop running are marked and drop out at the next pass; those that start
+    // join at it, merged in by their listing order. A horde's thousands of resting or hidden components
+    // are in no list at all.
+    struct HookList {
+        std::vector<HookEntry> listed;
+        std::vector<HookEntry> joining;  // in any order
     };
-    std::vector<RestEntry> resting_;
-    std::array<std::uint32_t, kFrameHooks> restingIn_{};  // resting components per pass
+    std::array<HookList, kFrameHooks> hooked_;
+    // The resting components, in groups of one watcher and one kind (nearly always a single group), so
+    // the look before a pass reads a flat array of points and nothing else per component.
+    struct RestGroup {
+        const GameObject* watcher;
+        Handle watcherHandle;  // the watcher gone wakes the group
+        const ComponentType* type;
+        std::uint8_t hooks;  // the passes its kind may have, as bits by FrameHook
+        std::vector<vec4> points;  // where each one rests, and its radius squared
+        std::vector<Component*> components;
+        // Where the watcher was at the last look and whether one came to rest since: with neither
+        // changed, a look would find what the last one found.
+        vec3 lookedFrom{0, 0, 0};
+        bool fresh = true;
+    };
+    std::vector<RestGroup> resting_;
     std::vector<std::unique_ptr<RoutineEntry>> routines_;
     std::vector<DelayedCall> delayed_;
     std::vector<DelayedDestroy> delayedDestroys_;
