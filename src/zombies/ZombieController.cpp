@@ -327,8 +327,8 @@ void ZombieController::PlaceHealthBarAndPopup() {
 // (with a metre to spare), or something moves or shoots it.
 void ZombieController::RestIfIdle(vec3 at, float squaredToSurvivor) {
     PlayerController* player = PlayerController::instance;
-    if (!player || !isAlive || isInvadingZombie || isAttacking || isChasing_ || running_ != 0 || modelShown_ ||
-        barShown_)
+    if (!player || !isAlive || isInvadingZombie || isAttacking || isChasing_ || running_ != 0 ||
+        modelShown_ || barShown_)
         return;
     if (glm::distance(at, originalPosition) > 0.5f) return;  // it would walk home
     const float wake = std::max(followDistance, kModelShownDistance) + 1;

@@ -117,7 +117,8 @@ TEST(ZombieShowRuleTest, TheSquaredBoundsAgreeWithTheDistanceForEveryFloatNearTh
         const float lo = bound * bound * 0.99f, hi = bound * bound * 1.01f;
         int disagreements = 0;
         for (float s = lo; s < hi; s = std::nextafter(s, hi)) {
-            const bool rule = bound == 25 ? ZombieController::ModelShownAt(s) : ZombieController::BarShownAt(s);
+            const bool rule =
+                bound == 25 ? ZombieController::ModelShownAt(s) : ZombieController::BarShownAt(s);
             disagreements += rule != (std::sqrt(s) < bound);
         }
         EXPECT_EQ(disagreements, 0) << bound;
@@ -131,7 +132,7 @@ TEST_F(ZombieTest, ModelAndBarShowByTheSurvivorsDistanceAsTheSurvivorJumpsAbout)
         float away;
         bool model, bar;
     };
-    const Step steps[] = {{30, false, false}, {20, true, false}, {5, true, true}, {20, true, false},
+    const Step steps[] = {{30, false, false}, {20, true, false},  {5, true, true}, {20, true, false},
                           {3, true, true},    {40, false, false}, {9, true, true}};
     for (const Step& step : steps) {
         vec3 at = walker->transform().position();

@@ -116,7 +116,7 @@ private:
     bool destroyed_ = false;
     bool dying_ = false;  // deleted in the current round of the end-of-frame flush
     bool resting_ = false;
-    std::uint8_t joining_ = 0;  // frame passes it is waiting to join, as bits by FrameHook
+    std::uint8_t joining_ = 0;                    // frame passes it is waiting to join, as bits by FrameHook
     std::uint32_t restGroup_ = 0, restSlot_ = 0;  // where it is in the scene's resting groups
 };
 

@@ -126,7 +126,8 @@ void Scene::Refile(Component& c) {
         }
         const auto mark = static_cast<std::uint8_t>(1u << h);
         if (!runs) {
-            c.joining_ = static_cast<std::uint8_t>(c.joining_ & ~mark);  // an entry left joining is passed over
+            // An entry left joining is passed over when the pass merges it.
+            c.joining_ = static_cast<std::uint8_t>(c.joining_ & ~mark);
             continue;
         }
         if (c.joining_ & mark) continue;
@@ -162,13 +163,16 @@ void Scene::Unlist(const std::vector<GameObject*>& objects, const std::vector<Co
     for (Component* c : components) types.insert(c->type_);
     for (const ComponentType* t : types)
         if (auto it = ofType_.find(t); it != ofType_.end()) EraseDying(it->second, components.front(), dies);
-    for (Component* c : components)
+    for (Component* c : components) {
         if (c->resting_) DropRest(*c);
+        c->joining_ = 0;  // a component moved to another scene joins its passes afresh
+    }
     const HookEntry first = EntryOf(*components.front(), false);
     for (auto& h : hooked_) {
         auto from = std::lower_bound(h.listed.begin(), h.listed.end(), first, HookedBefore);
-        h.listed.erase(std::remove_if(from, h.listed.end(), [&](const HookEntry& e) { return dies(e.component); }),
-                       h.listed.end());
+        h.listed.erase(
+            std::remove_if(from, h.listed.end(), [&](const HookEntry& e) { return dies(e.component); }),
+            h.listed.end());
         std::erase_if(h.joining, [&](const HookEntry& e) { return dies(e.component); });
     }
 }
@@ -394,13 +398,13 @@ void Scene::RunHook(FrameHook hook, Fn&& fn) {
 
 // ---- Resting ----
 
-
 void Scene::Rest(Component& c, const GameObject& watcher, vec3 point, float radius) {
     if (library_ || !c.running_ || c.destroyed_ || &watcher.scene() != this) return;
     if (c.resting_) DropRest(c);
     size_t g = 0;
-    while (g < resting_.size() && (resting_[g].watcher != &watcher || resting_[g].watcherHandle != watcher.handle() ||
-                                   resting_[g].type != c.type_))
+    while (g < resting_.size() &&
+           (resting_[g].watcher != &watcher || resting_[g].watcherHandle != watcher.handle() ||
+            resting_[g].type != c.type_))
         ++g;
     if (g == resting_.size()) {
         std::uint8_t hooks = 0;
@@ -462,7 +466,8 @@ void Scene::WakeNear(FrameHook hook) {
             ++g;
             continue;
         }
-        const bool alive = HandleTable::Resolve(group.watcherHandle) == group.watcher && !group.watcher->isDestroyed();
+        const bool alive =
+            HandleTable::Resolve(group.watcherHandle) == group.watcher && !group.watcher->isDestroyed();
         const vec3 at = alive ? group.watcher->transform.position() : vec3(0);
         if (alive && !group.fresh && at == group.lookedFrom) {
             ++g;

@@ -251,7 +251,7 @@ private:
         const GameObject* watcher;
         Handle watcherHandle;  // the watcher gone wakes the group
         const ComponentType* type;
-        std::uint8_t hooks;  // the passes its kind may have, as bits by FrameHook
+        std::uint8_t hooks;        // the passes its kind may have, as bits by FrameHook
         std::vector<vec4> points;  // where each one rests, and its radius squared
         std::vector<Component*> components;
         // Where the watcher was at the last look and whether one came to rest since: with neither

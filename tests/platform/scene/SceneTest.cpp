@@ -354,23 +354,31 @@ TEST_F(SceneTest, ARestingComponentSkipsThePassesUntilAnyOfItsCausesWakesIt) {
         engine.Frame(0.02f);
         Log out;
         for (const std::string& line : gLog)
-            if (line.ends_with(":OnPhysicsStep") || line.ends_with(":OnFrame") || line.ends_with(":OnLateFrame"))
+            if (line.ends_with(":OnPhysicsStep") || line.ends_with(":OnFrame") ||
+                line.ends_with(":OnLateFrame"))
                 out.push_back(line);
         return out;
     };
-    const Log all{"A:OnPhysicsStep", "B:OnPhysicsStep", "C:OnPhysicsStep", "A:OnFrame",   "B:OnFrame",
+    const Log all{"A:OnPhysicsStep", "B:OnPhysicsStep", "C:OnPhysicsStep", "A:OnFrame",    "B:OnFrame",
                   "C:OnFrame",       "A:OnLateFrame",   "B:OnLateFrame",   "C:OnLateFrame"};
-    const Log withoutB{"A:OnPhysicsStep", "C:OnPhysicsStep", "A:OnFrame", "C:OnFrame", "A:OnLateFrame",
-                       "C:OnLateFrame"};
+    const Log withoutB{"A:OnPhysicsStep", "C:OnPhysicsStep", "A:OnFrame",
+                       "C:OnFrame",       "A:OnLateFrame",   "C:OnLateFrame"};
 
     struct Cause {
         const char* name;
         std::function<void()> wake;
     };
     const Cause causes[] = {
-        {"the watcher comes near", [&] { watcher->transform.SetPosition({9, 0, 0.5f}); }},
-        {"its object moves", [&] { b->transform.SetPosition({0, 1, 0}); }},
-        {"switched off and on", [&] {
+        {"the watcher comes near",
+         [&] {
+             watcher->transform.SetPosition({9, 0, 0.5f});
+         }},
+        {"its object moves",
+         [&] {
+             b->transform.SetPosition({0, 1, 0});
+         }},
+        {"switched off and on",
+         [&] {
              pb->SetEnabled(false);
              pb->SetEnabled(true);
          }},
@@ -503,14 +511,32 @@ TEST_F(SceneTest, WorldPoseFollowsEveryChangeAboveAfterItWasRead) {
         std::function<void()> apply;
     };
     const Change changes[] = {
-        {"top moved", [&] { top->transform.SetLocalPosition({0, 0, 4}); }},
-        {"mid turned", [&] { mid->transform.SetLocalEulerAngles({0, 90, 0}); }},
-        {"top scaled", [&] { top->transform.SetLocalScale({2, 3, 2}); }},
-        {"top placed in world space", [&] { top->transform.SetPosition({-7, 1, 0}); }},
+        {"top moved",
+         [&] {
+             top->transform.SetLocalPosition({0, 0, 4});
+         }},
+        {"mid turned",
+         [&] {
+             mid->transform.SetLocalEulerAngles({0, 90, 0});
+         }},
+        {"top scaled",
+         [&] {
+             top->transform.SetLocalScale({2, 3, 2});
+         }},
+        {"top placed in world space",
+         [&] {
+             top->transform.SetPosition({-7, 1, 0});
+         }},
         {"mid moved under other, local kept", [&] { mid->transform.SetParent(&other->transform, false); }},
-        {"other turned", [&] { other->transform.SetLocalEulerAngles({30, 0, 0}); }},
+        {"other turned",
+         [&] {
+             other->transform.SetLocalEulerAngles({30, 0, 0});
+         }},
         {"leaf back under top, world kept", [&] { leaf->transform.SetParent(&top->transform, true); }},
-        {"top turned again", [&] { top->transform.SetLocalEulerAngles({0, 0, 45}); }},
+        {"top turned again",
+         [&] {
+             top->transform.SetLocalEulerAngles({0, 0, 45});
+         }},
     };
     for (const Change& c : changes) {
         std::uint32_t before = leaf->transform.worldVersion();
@@ -557,9 +583,15 @@ TEST_F(SceneTest, WorldPoseFollowsChangesAboveWhicheverTransformsWereReadBetween
     for (int step = 0; step < 400; ++step) {
         Transform& moved = all[next(4)]->transform;  // bud never has children to reach
         switch (next(4)) {
-            case 0: moved.SetLocalPosition({float(next(9)), 1, float(next(9))}); break;
-            case 1: moved.SetLocalEulerAngles({0, float(next(360)), float(next(40))}); break;
-            case 2: moved.SetLocalScale(vec3(1 + float(next(3)))); break;
+            case 0:
+                moved.SetLocalPosition({float(next(9)), 1, float(next(9))});
+                break;
+            case 1:
+                moved.SetLocalEulerAngles({0, float(next(360)), float(next(40))});
+                break;
+            case 2:
+                moved.SetLocalScale(vec3(1 + float(next(3))));
+                break;
             default:
                 // Between two parents, so the row of children of each changes too.
                 if (&moved != &top->transform && &moved != &mid->transform)
@@ -570,7 +602,8 @@ TEST_F(SceneTest, WorldPoseFollowsChangesAboveWhicheverTransformsWereReadBetween
         for (int reads = 1 + int(next(2)); reads > 0; --reads) {
             Transform& read = all[next(5)]->transform;
             ExpectNear(read.position(), reference(read), read.gameObject().name.c_str());
-            if (next(2)) ExpectNear(read.TransformPoint(vec3(0)), reference(read), read.gameObject().name.c_str());
+            if (next(2))
+                ExpectNear(read.TransformPoint(vec3(0)), reference(read), read.gameObject().name.c_str());
         }
     }
 }
@@ -616,7 +649,8 @@ TEST_F(SceneTest, LookAtAndStepLeavesThePoseOfLookAtThenAStepForward) {
             EXPECT_EQ(a->transform.localRotation(), b->transform.localRotation());
             EXPECT_EQ(a->transform.position(), b->transform.position());
             EXPECT_EQ(a->transform.rotation(), b->transform.rotation());
-            ExpectNear(child->transform.position(), a->transform.TransformPoint({0, 1, 0.5f}), "child follows");
+            ExpectNear(child->transform.position(), a->transform.TransformPoint({0, 1, 0.5f}),
+                       "child follows");
         }
         a->transform.Watch(true);
         (void)scene().TakeTouched();
