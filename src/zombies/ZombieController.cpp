@@ -322,18 +322,23 @@ void ZombieController::PlaceHealthBarAndPopup() {
     if (placePopup) killPopUp->transform.SetPosition({screen.x, screen.y, 0});
 }
 
-// A roaming zombie standing at home, hidden and far from the survivor does nothing from frame to frame
-// but measure the distance: it rests until the survivor comes near enough to be chased or to show it
-// (with a metre to spare), or something moves or shoots it.
+// A roaming zombie standing at home out of the survivor's reach does nothing from frame to frame but
+// measure the distance: it rests until the survivor comes near enough to be chased or to show its bar,
+// or, hidden, its model; shown, until the survivor goes far enough to hide it (each with a metre to
+// spare); or until something moves or shoots it.
 void ZombieController::RestIfIdle(vec3 at, float squaredToSurvivor) {
     PlayerController* player = PlayerController::instance;
-    if (!player || !isAlive || isInvadingZombie || isAttacking || isChasing_ || running_ != 0 ||
-        modelShown_ || barShown_)
+    if (!player || !isAlive || isInvadingZombie || isAttacking || isChasing_ || running_ != 0 || barShown_)
         return;
     if (glm::distance(at, originalPosition) > 0.5f) return;  // it would walk home
-    const float wake = std::max(followDistance, kModelShownDistance) + 1;
-    if (squaredToSurvivor < wake * wake) return;
-    RestUntilNear(player->gameObject(), at, wake);
+    if (!modelShown_) {
+        const float near = std::max(followDistance, kModelShownDistance) + 1;
+        if (squaredToSurvivor >= near * near) RestUntilNear(player->gameObject(), at, near);
+        return;
+    }
+    const float near = std::max(followDistance, kBarShownDistance) + 1, far = kModelShownDistance - 1;
+    if (squaredToSurvivor >= near * near && squaredToSurvivor < far * far)
+        RestUntilNear(player->gameObject(), at, near, far);
 }
 
 GameObject* ZombieController::FindNearestTarget(const Scene& scene, vec3 from, float maxSquared,

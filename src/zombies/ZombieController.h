@@ -62,7 +62,7 @@ public:
     // From the squared distance to the survivor: whether the model is shown (nearer than 25 units) and
     // whether the health bar is (nearer than 10), to the bit what comparing the distance itself gives.
     // The largest float below 100 has the square root 10 once rounded, so the bar's bound is one below.
-    static constexpr float kModelShownDistance = 25;
+    static constexpr float kModelShownDistance = 25, kBarShownDistance = 10;
     static bool ModelShownAt(float squaredDistance) {
         return squaredDistance < kModelShownDistance * kModelShownDistance;
     }

@@ -143,39 +143,45 @@ TEST_F(ZombieTest, ModelAndBarShowByTheSurvivorsDistanceAsTheSurvivorJumpsAbout)
     }
 }
 
-// Idle at home and far from the survivor, a zombie rests; whatever would make it act wakes it in time
-// to act in the same frame as it would have without the rest.
-TEST_F(ZombieTest, AnIdleZombieFarFromTheSurvivorRestsAndWakesForWhatWouldMakeItAct) {
+// Idle at home and out of the survivor's reach, a zombie rests, hidden far away or shown nearer;
+// whatever would make it act wakes it in time to act in the same frame as it would have without the rest.
+TEST_F(ZombieTest, AnIdleZombieOutOfTheSurvivorsReachRestsAndWakesForWhatWouldMakeItAct) {
     const vec3 home = walker->OriginalPosition();
     struct Cause {
         const char* name;
+        float restsAt;  // the survivor's distance while it rests
         std::function<void()> act;
         std::function<void()> check;
     };
     const Cause causes[] = {
-        {"the survivor comes within its follow distance", [&] { PlayerAt(home - vec3(6, 0, 0)); },
+        {"the survivor comes within its follow distance", 40, [&] { PlayerAt(home - vec3(6, 0, 0)); },
          [&] { EXPECT_LT(walker->transform().position().x, home.x); }},  // its first step, this frame
-        {"the survivor comes within sight of its model", [&] { PlayerAt(home - vec3(24, 0, 0)); },
+        {"the survivor comes within sight of its model", 40, [&] { PlayerAt(home - vec3(24, 0, 0)); },
          [&] { EXPECT_TRUE(walker->ZombieObject()->activeSelf()); }},
-        {"it is shot",
+        {"the survivor comes within sight of its bar", 15, [&] { PlayerAt(home - vec3(9, 0, 0)); },
+         [&] { EXPECT_TRUE(walker->HealthBarObject()->activeSelf()); }},
+        {"the survivor goes out of sight of its model", 15, [&] { PlayerAt(home - vec3(26, 0, 0)); },
+         [&] { EXPECT_FALSE(walker->ZombieObject()->activeSelf()); }},
+        {"it is shot", 40,
          [&] {
              walker->GetShot(1, home);
-             EXPECT_FALSE(walker->resting());  // awake at once; far away still, it rests again
+             EXPECT_FALSE(walker->resting());  // awake at once; out of reach still, it rests again
          },
          [&] { EXPECT_LT(walker->Health(), walker->zombieData->health); }},
-        {"it is moved off its home point", [&] { walker->transform().SetPosition(home + vec3(0, 0, 3)); },
+        {"it is moved off its home point", 40, [&] { walker->transform().SetPosition(home + vec3(0, 0, 3)); },
          [&] { EXPECT_LT(walker->transform().position().z, home.z + 3); }},  // walking back
     };
     for (const Cause& cause : causes) {
-        PlayerAt(home - vec3(40, 0, 0));
+        SCOPED_TRACE(cause.name);
+        PlayerAt(home - vec3(cause.restsAt, 0, 0));
         RunFor(3);  // home again, if it was not
-        ASSERT_TRUE(walker->resting()) << cause.name;
+        ASSERT_TRUE(walker->resting());
+        EXPECT_EQ(walker->ZombieObject()->activeSelf(), cause.restsAt < 25);
         cause.act();
         engine->RunFrames(1);
-        SCOPED_TRACE(cause.name);
         cause.check();
     }
-    // Chasing, walking home or shown, it never rests.
+    // Chasing, walking home or with its bar shown, it never rests.
     PlayerAt(home - vec3(6, 0, 0));
     engine->RunFrames(5);
     EXPECT_FALSE(walker->resting());

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 #include "platform/math/Math.h"
 #include "platform/scene/Handle.h"
@@ -61,10 +62,12 @@ public:
     bool IsInvoking() const;
 
     // Rest: the component leaves every frame pass until `watcher` comes nearer than `radius` to `point`
-    // (looked at before each pass the component is in, so it wakes in time to run in that pass), its
-    // object moves, it is switched off, or Wake() is called. For the many of a horde that would look every
-    // frame only to find nothing to do: a resting one costs a pass nothing but a distance.
-    void RestUntilNear(const GameObject& watcher, vec3 point, float radius);
+    // or, when `farRadius` is given, goes as far as that (looked at before each pass the component is in,
+    // so it wakes in time to run in that pass), its object moves, it is switched off, or Wake() is called.
+    // For the many of a horde that would look every frame only to find nothing to do: a resting one costs
+    // a pass nothing but a distance.
+    void RestUntilNear(const GameObject& watcher, vec3 point, float radius,
+                       float farRadius = std::numeric_limits<float>::infinity());
     void Wake();
     bool resting() const { return resting_; }
 

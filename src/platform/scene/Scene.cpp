@@ -398,7 +398,7 @@ void Scene::RunHook(FrameHook hook, Fn&& fn) {
 
 // ---- Resting ----
 
-void Scene::Rest(Component& c, const GameObject& watcher, vec3 point, float radius) {
+void Scene::Rest(Component& c, const GameObject& watcher, vec3 point, float radius, float farRadius) {
     if (library_ || !c.running_ || c.destroyed_ || &watcher.scene() != this) return;
     if (c.resting_) DropRest(c);
     size_t g = 0;
@@ -416,7 +416,7 @@ void Scene::Rest(Component& c, const GameObject& watcher, vec3 point, float radi
     c.resting_ = true;
     c.restGroup_ = static_cast<std::uint32_t>(g);
     c.restSlot_ = static_cast<std::uint32_t>(group.components.size());
-    group.points.emplace_back(point, radius * radius);
+    group.points.push_back({point, radius * radius, farRadius * farRadius});
     group.fresh = true;
     group.components.push_back(&c);
     ++c.owner_->transform.restingHere_;
@@ -478,9 +478,10 @@ void Scene::WakeNear(FrameHook hook) {
         const size_t before = resting_.size();
         // A wake moves the group's last one into the slot looked at, which is looked at again.
         for (size_t i = 0; i < group.points.size();) {
-            const vec4 p = group.points[i];
-            const vec3 d = at - vec3(p);
-            if (alive && glm::dot(d, d) >= p.w)
+            const RestGroup::Point& p = group.points[i];
+            const vec3 d = at - p.at;
+            const float squared = glm::dot(d, d);
+            if (alive && squared >= p.nearSquared && squared < p.farSquared)
                 ++i;
             else
                 Wake(*group.components[i]);

@@ -146,7 +146,7 @@ public:
     void CreateComponent(GameObject& object, Component& component);
     // Resting components (see Component::RestUntilNear): a rest ends by any of its causes; a change of
     // the object's transform wakes every component resting on the object.
-    void Rest(Component& component, const GameObject& watcher, vec3 point, float radius);
+    void Rest(Component& component, const GameObject& watcher, vec3 point, float radius, float farRadius);
     void Wake(Component& component);
     void WakeRestingOn(GameObject& object);
     void List(Component& component);  // a component was added to one of this scene's objects
@@ -251,8 +251,12 @@ private:
         const GameObject* watcher;
         Handle watcherHandle;  // the watcher gone wakes the group
         const ComponentType* type;
-        std::uint8_t hooks;        // the passes its kind may have, as bits by FrameHook
-        std::vector<vec4> points;  // where each one rests, and its radius squared
+        std::uint8_t hooks;  // the passes its kind may have, as bits by FrameHook
+        struct Point {
+            vec3 at;
+            float nearSquared, farSquared;  // it wakes nearer than the one or as far as the other
+        };
+        std::vector<Point> points;
         std::vector<Component*> components;
         // Where the watcher was at the last look and whether one came to rest since: with neither
         // changed, a look would find what the last one found.

@@ -410,6 +410,13 @@ TEST_F(SceneTest, ARestingComponentSkipsThePassesUntilAnyOfItsCausesWakesIt) {
                              "B:OnLateFrame", "C:OnLateFrame"}));
     EXPECT_EQ(frames(), all);
 
+    // Resting within a ring, it wakes when the watcher goes as far as the ring's outer radius.
+    pb->RestUntilNear(*watcher, point, 2, 5);
+    watcher->transform.SetPosition({14.9f, 0, 0});
+    EXPECT_EQ(frames(), withoutB);
+    watcher->transform.SetPosition({15, 0, 0});
+    EXPECT_EQ(frames(), all);
+
     // The watcher destroyed wakes it at once; a component destroyed while it rests just goes.
     pb->RestUntilNear(*watcher, point, 2);
     scene().Destroy(watcher);
