@@ -852,11 +852,13 @@ struct PhysicsWorld::Impl {
             }
             triggerOrder = std::move(triggers);
         } else {
-            std::vector<ColliderEntry*> due;
+            // Each with its enlistment number, read while the entry is at hand, so that putting them in
+            // order reads no entry again (walking every collider for the listed ones would, a horde's).
+            std::vector<std::pair<std::uint64_t, ColliderEntry*>> due;
             auto list = [&due](ColliderEntry* e) {
                 if (e->due) return;
                 e->due = true;
-                due.push_back(e);
+                due.push_back({e->seq, e});
             };
             for (ColliderEntry* e : fresh) list(e);
             // A resting collider that stays at rest is done with here, out of order: staying changes
@@ -868,28 +870,25 @@ struct PhysicsWorld::Impl {
                 for (ColliderEntry* e = byTransform.Find(touched[i]); e; e = e->sameObject)
                     if (!e->resting || !StaysAtRest(*e, false)) list(e);
             }
-            // In enlistment order: a horde on the move is nearly everything, cheaper walked than sorted.
-            if (due.size() * 8 > colliderOrder.size()) {
-                due.clear();
-                for (size_t i = 0; i < colliderOrder.size(); ++i) {
-                    if (i + 4 * kAhead < colliderOrder.size()) __builtin_prefetch(colliderOrder[i + 4 * kAhead]);
-                    if (colliderOrder[i]->due) due.push_back(colliderOrder[i]);
-                }
-            } else {
-                std::sort(due.begin(), due.end(),
-                          [](const ColliderEntry* a, const ColliderEntry* b) { return a->seq < b->seq; });
+            // Nearly in order already: the scene lists moves in the order its objects update, mostly the
+            // order they enlisted, after those enlisted since the last sync.
+            if (auto cut = std::is_sorted_until(due.begin(), due.end()); cut != due.end()) {
+                if (std::is_sorted(cut, due.end()))
+                    std::inplace_merge(due.begin(), cut, due.end());
+                else
+                    std::sort(due.begin(), due.end());
             }
             bool triggersChanged = false;
             for (size_t i = 0; i < due.size(); ++i) {
                 // What a sync reads of a collider lies in three places on the heap: asked for ahead.
-                if (i + kAhead < due.size()) __builtin_prefetch(due[i + kAhead]);
+                if (i + kAhead < due.size()) __builtin_prefetch(due[i + kAhead].second);
                 if (i + kAhead / 2 < due.size()) {
-                    const ColliderEntry& ahead = *due[i + kAhead / 2];
+                    const ColliderEntry& ahead = *due[i + kAhead / 2].second;
                     __builtin_prefetch(ahead.collider);
                     __builtin_prefetch(ahead.object.get());
                 }
-                if (i + 2 < due.size()) __builtin_prefetch(&due[i + 2]->collider->transform());
-                ColliderEntry* e = due[i];
+                if (i + 2 < due.size()) __builtin_prefetch(&due[i + 2].second->collider->transform());
+                ColliderEntry* e = due[i].second;
                 e->due = false;
                 bool wasTrigger = e->trigger;
                 SyncCollider(*e, false, &settled);
