@@ -341,7 +341,7 @@ struct PhysicsWorld::Impl {
     // refresh, islands), reading and writing every object, and has nothing to do for scenery in any of
     // those walks: it never refreshes a sleeping object's box, and islands are made of bodies. So
     // scenery stays out of that list and lives in the broadphase alone, where rays, contact tests and
-    // pairs find it; a step then costs nothing per collider, however many the scene holds.
+    // pairs find it; those walks then cost nothing per collider, however many the scene holds.
     //
     // Islands are numbered and bodies' boxes refreshed in the list's order, so the bodies in it keep the
     // order Bullet's own adds and swap-removes would give them in a list that held the scenery too:
