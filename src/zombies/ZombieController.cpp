@@ -207,6 +207,7 @@ void ZombieController::EndAttack() {
 
 void ZombieController::GetShot(float damage, vec3 hitPosition) {
     if (!isAlive) return;
+    Wake();
     Scene& scene = gameObject().scene();
     // The forward direction read as degrees: never more than a degree about any axis.
     vec3 forward = transform().forward();
@@ -267,6 +268,7 @@ void ZombieController::DisableZombie() {
 // ---- Reset ----
 
 void ZombieController::ResetZombie() {
+    Wake();
     StartRoutine(ResetingZombie());
 }
 
@@ -308,13 +310,35 @@ void ZombieController::PlaceHealthBarAndPopup() {
     }
     // A dead zombie's bar is shrunk to nothing until it is revived: nothing to place.
     bool placeBar = inReach && isAlive && healthBar, placePopup = !isAlive && killPopUp;
-    if (!placeBar && !placePopup) return;  // most of a horde is out of reach: nothing to place
+    if (!placeBar && !placePopup) {  // most of a horde is out of reach: nothing to place
+        RestIfIdle(transform().position(), squared);
+        return;
+    }
     Camera* cam = Camera::main();
     if (!cam) return;
     float height = (zombieObject ? zombieObject->transform.localScale().x : 0) + 1.5f;
     vec3 screen = cam->WorldToScreenPoint(transform().position() + math::Up * height);
     if (placeBar) healthBar->transform.SetPosition({screen.x, screen.y, 0});
     if (placePopup) killPopUp->transform.SetPosition({screen.x, screen.y, 0});
+}
+
+// A roaming zombie standing at home out of the survivor's reach does nothing from frame to frame but
+// measure the distance: it rests until the survivor comes near enough to be chased or to show its bar,
+// or, hidden, its model; shown, until the survivor goes far enough to hide it (each with a metre to
+// spare); or until something moves or shoots it.
+void ZombieController::RestIfIdle(vec3 at, float squaredToSurvivor) {
+    PlayerController* player = PlayerController::instance;
+    if (!player || !isAlive || isInvadingZombie || isAttacking || isChasing_ || running_ != 0 || barShown_)
+        return;
+    if (glm::distance(at, originalPosition) > 0.5f) return;  // it would walk home
+    if (!modelShown_) {
+        const float near = std::max(followDistance, kModelShownDistance) + 1;
+        if (squaredToSurvivor >= near * near) RestUntilNear(player->gameObject(), at, near);
+        return;
+    }
+    const float near = std::max(followDistance, kBarShownDistance) + 1, far = kModelShownDistance - 1;
+    if (squaredToSurvivor >= near * near && squaredToSurvivor < far * far)
+        RestUntilNear(player->gameObject(), at, near, far);
 }
 
 GameObject* ZombieController::FindNearestTarget(const Scene& scene, vec3 from, float maxSquared,

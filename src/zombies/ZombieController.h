@@ -62,7 +62,10 @@ public:
     // From the squared distance to the survivor: whether the model is shown (nearer than 25 units) and
     // whether the health bar is (nearer than 10), to the bit what comparing the distance itself gives.
     // The largest float below 100 has the square root 10 once rounded, so the bar's bound is one below.
-    static bool ModelShownAt(float squaredDistance) { return squaredDistance < 625.0f; }
+    static constexpr float kModelShownDistance = 25, kBarShownDistance = 10;
+    static bool ModelShownAt(float squaredDistance) {
+        return squaredDistance < kModelShownDistance * kModelShownDistance;
+    }
     static bool BarShownAt(float squaredDistance) { return squaredDistance < 99.99999237f; }
 
     // Read-outs of the private state, for the trace and tests.
@@ -103,6 +106,7 @@ private:
     void SetRunning(bool value);
     void MoveToward(vec3 point);
     void EndAttack();
+    void RestIfIdle(vec3 at, float squaredToSurvivor);
 
     bool isChasing_ = false;  // for the groan as a chase begins
     int running_ = -1;        // what the animator was last told, -1 before the first word

@@ -1,6 +1,7 @@
 // One zombie's behaviour (attack, death, reset, the way home, the ammunition rule) and the areas that
 // spawn and revive roaming zombies.
 #include <cmath>
+#include <functional>
 
 #include "core/GameManager.h"
 #include "platform/physics/Collider.h"
@@ -116,7 +117,8 @@ TEST(ZombieShowRuleTest, TheSquaredBoundsAgreeWithTheDistanceForEveryFloatNearTh
         const float lo = bound * bound * 0.99f, hi = bound * bound * 1.01f;
         int disagreements = 0;
         for (float s = lo; s < hi; s = std::nextafter(s, hi)) {
-            const bool rule = bound == 25 ? ZombieController::ModelShownAt(s) : ZombieController::BarShownAt(s);
+            const bool rule =
+                bound == 25 ? ZombieController::ModelShownAt(s) : ZombieController::BarShownAt(s);
             disagreements += rule != (std::sqrt(s) < bound);
         }
         EXPECT_EQ(disagreements, 0) << bound;
@@ -130,7 +132,7 @@ TEST_F(ZombieTest, ModelAndBarShowByTheSurvivorsDistanceAsTheSurvivorJumpsAbout)
         float away;
         bool model, bar;
     };
-    const Step steps[] = {{30, false, false}, {20, true, false}, {5, true, true}, {20, true, false},
+    const Step steps[] = {{30, false, false}, {20, true, false},  {5, true, true}, {20, true, false},
                           {3, true, true},    {40, false, false}, {9, true, true}};
     for (const Step& step : steps) {
         vec3 at = walker->transform().position();
@@ -139,6 +141,50 @@ TEST_F(ZombieTest, ModelAndBarShowByTheSurvivorsDistanceAsTheSurvivorJumpsAbout)
         EXPECT_EQ(walker->ZombieObject()->activeSelf(), step.model) << step.away;
         EXPECT_EQ(walker->HealthBarObject()->activeSelf(), step.bar) << step.away;
     }
+}
+
+// Idle at home and out of the survivor's reach, a zombie rests, hidden far away or shown nearer;
+// whatever would make it act wakes it in time to act in the same frame as it would have without the rest.
+TEST_F(ZombieTest, AnIdleZombieOutOfTheSurvivorsReachRestsAndWakesForWhatWouldMakeItAct) {
+    const vec3 home = walker->OriginalPosition();
+    struct Cause {
+        const char* name;
+        float restsAt;  // the survivor's distance while it rests
+        std::function<void()> act;
+        std::function<void()> check;
+    };
+    const Cause causes[] = {
+        {"the survivor comes within its follow distance", 40, [&] { PlayerAt(home - vec3(6, 0, 0)); },
+         [&] { EXPECT_LT(walker->transform().position().x, home.x); }},  // its first step, this frame
+        {"the survivor comes within sight of its model", 40, [&] { PlayerAt(home - vec3(24, 0, 0)); },
+         [&] { EXPECT_TRUE(walker->ZombieObject()->activeSelf()); }},
+        {"the survivor comes within sight of its bar", 15, [&] { PlayerAt(home - vec3(9, 0, 0)); },
+         [&] { EXPECT_TRUE(walker->HealthBarObject()->activeSelf()); }},
+        {"the survivor goes out of sight of its model", 15, [&] { PlayerAt(home - vec3(26, 0, 0)); },
+         [&] { EXPECT_FALSE(walker->ZombieObject()->activeSelf()); }},
+        {"it is shot", 40,
+         [&] {
+             walker->GetShot(1, home);
+             EXPECT_FALSE(walker->resting());  // awake at once; out of reach still, it rests again
+         },
+         [&] { EXPECT_LT(walker->Health(), walker->zombieData->health); }},
+        {"it is moved off its home point", 40, [&] { walker->transform().SetPosition(home + vec3(0, 0, 3)); },
+         [&] { EXPECT_LT(walker->transform().position().z, home.z + 3); }},  // walking back
+    };
+    for (const Cause& cause : causes) {
+        SCOPED_TRACE(cause.name);
+        PlayerAt(home - vec3(cause.restsAt, 0, 0));
+        RunFor(3);  // home again, if it was not
+        ASSERT_TRUE(walker->resting());
+        EXPECT_EQ(walker->ZombieObject()->activeSelf(), cause.restsAt < 25);
+        cause.act();
+        engine->RunFrames(1);
+        cause.check();
+    }
+    // Chasing, walking home or with its bar shown, it never rests.
+    PlayerAt(home - vec3(6, 0, 0));
+    engine->RunFrames(5);
+    EXPECT_FALSE(walker->resting());
 }
 
 TEST(ZombieAmmoRuleTest, ThirtySixOfTheHundredAndOneDrawsDropOnceTheTutorialIsOver) {

@@ -90,12 +90,16 @@ void Animator::SetTrigger(std::string_view name) {
     Check(name, AnimatorParameterType::Trigger);
     auto it = triggers_.find(name);
     if (it == triggers_.end()) it = triggers_.emplace(std::string(name), TriggerState{}).first;
+    if (!it->second.set) ++raised_;
     it->second.set = true;
     it->second.count++;
 }
 
 void Animator::ResetTrigger(std::string_view name) {
-    if (auto it = triggers_.find(name); it != triggers_.end()) it->second.set = false;
+    if (auto it = triggers_.find(name); it != triggers_.end() && it->second.set) {
+        it->second.set = false;
+        --raised_;
+    }
 }
 
 bool Animator::IsTriggerSet(std::string_view name) const {
@@ -110,6 +114,8 @@ int Animator::TriggerCount(std::string_view name) const {
 
 void Animator::ConsumeTriggers() {
     fired_.clear();
+    if (raised_ == 0) return;  // a horde's animators, nearly every frame: no walk through the names
+    raised_ = 0;
     for (auto& [name, state] : triggers_) {
         if (!state.set) continue;
         state.set = false;
@@ -135,6 +141,7 @@ void Animator::OnDisable() {
     bools_.clear();
     floats_.clear();
     for (auto& [name, state] : triggers_) state.set = false;
+    raised_ = 0;
     weights_.clear();
     fired_.clear();
 }

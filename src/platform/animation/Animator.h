@@ -93,6 +93,7 @@ private:
     std::map<std::string, bool, std::less<>> bools_;
     std::map<std::string, float, std::less<>> floats_;
     std::map<std::string, TriggerState, std::less<>> triggers_;
+    int raised_ = 0;                // triggers raised and not yet consumed
     std::map<int, float> weights_;  // set by code since the last reset
     std::vector<std::string> fired_;
     std::vector<std::string> warned_;

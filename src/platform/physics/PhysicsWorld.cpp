@@ -332,13 +332,66 @@ struct PhysicsWorld::Impl {
     std::vector<Exit> pendingExits;
 
     ~Impl() {
-        for (int i = world.getNumCollisionObjects() - 1; i >= 0; --i)
-            world.removeCollisionObject(world.getCollisionObjectArray()[i]);
+        // Scenery is not in Bullet's list of objects (see below): the world would not find it to clean up.
+        while (!listed.empty()) RemoveFromWorld(*listed.back());
+    }
+
+    // ---- Bullet's list of objects ----
+    // Bullet walks its whole list of collision objects several times a step (kinematic states, boxes to
+    // refresh, islands), reading and writing every object, and has nothing to do for scenery in any of
+    // those walks: it never refreshes a sleeping object's box, and islands are made of bodies. So
+    // scenery stays out of that list and lives in the broadphase alone, where rays, contact tests and
+    // pairs find it; those walks then cost nothing per collider, however many the scene holds.
+    //
+    // Islands are numbered and bodies' boxes refreshed in the list's order, so the bodies in it keep the
+    // order Bullet's own adds and swap-removes would give them in a list that held the scenery too:
+    // `listed` is that full list (an object's slot in it is its user index 2).
+    std::vector<btCollisionObject*> listed;
+
+    void SwapListed(int a, int b) {
+        if (a == b) return;
+        btCollisionObjectArray& objects = world.getCollisionObjectArray();
+        std::swap(objects[a], objects[b]);
+        objects[a]->setWorldArrayIndex(a);
+        objects[b]->setWorldArrayIndex(b);
+    }
+    void AddToWorld(btCollisionObject& o, int group, int mask) {
+        o.setUserIndex2(static_cast<int>(listed.size()));
+        listed.push_back(&o);
+        if (auto* r = btRigidBody::upcast(&o)) {
+            world.addRigidBody(r, group, mask);
+            return;
+        }
+        world.addCollisionObject(&o, group, mask);
+        world.getCollisionObjectArray().pop_back();  // in the broadphase only
+        o.setWorldArrayIndex(-1);
+    }
+    void RemoveFromWorld(btCollisionObject& o) {
+        int slot = o.getUserIndex2();
+        btCollisionObject* last = listed.back();
+        listed[slot] = last;
+        last->setUserIndex2(slot);
+        listed.pop_back();
+        btCollisionObjectArray& objects = world.getCollisionObjectArray();
+        if (auto* r = btRigidBody::upcast(&o)) {
+            for (int i = o.getWorldArrayIndex(); i + 1 < objects.size(); ++i) SwapListed(i, i + 1);
+            world.removeRigidBody(r);
+        } else {
+            o.setWorldArrayIndex(objects.size());  // Bullet takes it off the end of its list
+            objects.push_back(&o);
+            world.removeCollisionObject(&o);
+        }
+        // The last object took its slot; a body that did moves up among the bodies to where it now stands.
+        if (last == &o || !btRigidBody::upcast(last)) return;
+        int to = 0;
+        for (int i = 0; i + 1 < objects.size(); ++i)
+            if (objects[i]->getUserIndex2() < slot) ++to;
+        for (int i = objects.size() - 1; i > to; --i) SwapListed(i, i - 1);
     }
 
     void TakeOutOfWorld(ColliderEntry& e) {
         if (e.resting) Unfile(e);
-        if (e.inWorld) world.removeCollisionObject(e.object.get());
+        if (e.inWorld) RemoveFromWorld(*e.object);
         e.inWorld = false;
     }
 
@@ -530,7 +583,7 @@ struct PhysicsWorld::Impl {
         Wake(woken);
     }
     void TakeOutOfWorld(BodyEntry& b) {
-        if (b.rigid && b.rigid->isInWorld()) world.removeRigidBody(b.rigid.get());
+        if (b.rigid && b.rigid->isInWorld()) RemoveFromWorld(*b.rigid);
     }
 
     // Leaves its body (which rebuilds without it) or the world; the entry stays enlisted.
@@ -690,7 +743,7 @@ struct PhysicsWorld::Impl {
         if (e.trigger) return;
         if (refilter && e.inWorld) TakeOutOfWorld(e);
         if (!e.inWorld) {
-            world.addCollisionObject(e.object.get(), Group(e.layer), Mask(e.layer));
+            AddToWorld(*e.object, Group(e.layer), Mask(e.layer));
             e.inWorld = true;
         } else if (moved) {
             world.updateSingleAabb(e.object.get());
@@ -743,7 +796,7 @@ struct PhysicsWorld::Impl {
         }
         r.setUserPointer(&b);
         r.setUserIndex(kBody);
-        world.addRigidBody(&r, Group(b.layer), hollow ? 0 : Mask(b.layer));
+        AddToWorld(r, Group(b.layer), hollow ? 0 : Mask(b.layer));
         r.setLinearVelocity(Bt(b.body->velocity_));
         r.setAngularVelocity(Bt(b.body->angularVelocity_));
         b.poseKey = PoseKey(&b.body->transform());
@@ -799,11 +852,13 @@ struct PhysicsWorld::Impl {
             }
             triggerOrder = std::move(triggers);
         } else {
-            std::vector<ColliderEntry*> due;
+            // Each with its enlistment number, read while the entry is at hand, so that putting them in
+            // order reads no entry again (walking every collider for the listed ones would, a horde's).
+            std::vector<std::pair<std::uint64_t, ColliderEntry*>> due;
             auto list = [&due](ColliderEntry* e) {
                 if (e->due) return;
                 e->due = true;
-                due.push_back(e);
+                due.push_back({e->seq, e});
             };
             for (ColliderEntry* e : fresh) list(e);
             // A resting collider that stays at rest is done with here, out of order: staying changes
@@ -815,28 +870,25 @@ struct PhysicsWorld::Impl {
                 for (ColliderEntry* e = byTransform.Find(touched[i]); e; e = e->sameObject)
                     if (!e->resting || !StaysAtRest(*e, false)) list(e);
             }
-            // In enlistment order: a horde on the move is nearly everything, cheaper walked than sorted.
-            if (due.size() * 8 > colliderOrder.size()) {
-                due.clear();
-                for (size_t i = 0; i < colliderOrder.size(); ++i) {
-                    if (i + 4 * kAhead < colliderOrder.size()) __builtin_prefetch(colliderOrder[i + 4 * kAhead]);
-                    if (colliderOrder[i]->due) due.push_back(colliderOrder[i]);
-                }
-            } else {
-                std::sort(due.begin(), due.end(),
-                          [](const ColliderEntry* a, const ColliderEntry* b) { return a->seq < b->seq; });
+            // Nearly in order already: the scene lists moves in the order its objects update, mostly the
+            // order they enlisted, after those enlisted since the last sync.
+            if (auto cut = std::is_sorted_until(due.begin(), due.end()); cut != due.end()) {
+                if (std::is_sorted(cut, due.end()))
+                    std::inplace_merge(due.begin(), cut, due.end());
+                else
+                    std::sort(due.begin(), due.end());
             }
             bool triggersChanged = false;
             for (size_t i = 0; i < due.size(); ++i) {
                 // What a sync reads of a collider lies in three places on the heap: asked for ahead.
-                if (i + kAhead < due.size()) __builtin_prefetch(due[i + kAhead]);
+                if (i + kAhead < due.size()) __builtin_prefetch(due[i + kAhead].second);
                 if (i + kAhead / 2 < due.size()) {
-                    const ColliderEntry& ahead = *due[i + kAhead / 2];
+                    const ColliderEntry& ahead = *due[i + kAhead / 2].second;
                     __builtin_prefetch(ahead.collider);
                     __builtin_prefetch(ahead.object.get());
                 }
-                if (i + 2 < due.size()) __builtin_prefetch(&due[i + 2]->collider->transform());
-                ColliderEntry* e = due[i];
+                if (i + 2 < due.size()) __builtin_prefetch(&due[i + 2].second->collider->transform());
+                ColliderEntry* e = due[i].second;
                 e->due = false;
                 bool wasTrigger = e->trigger;
                 SyncCollider(*e, false, &settled);

@@ -36,6 +36,13 @@ void Component::SetEnabled(bool value) {
     owner_->scene().OnEnabledChanged(*this);
 }
 
+void Component::RestUntilNear(const GameObject& watcher, vec3 point, float radius, float farRadius) {
+    owner_->scene().Rest(*this, watcher, point, radius, farRadius);
+}
+void Component::Wake() {
+    if (resting_) owner_->scene().Wake(*this);
+}
+
 bool Component::isActiveAndEnabled() const {
     return running_;
 }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 
+#include "platform/math/Math.h"
 #include "platform/scene/Handle.h"
 #include "platform/scene/ObjectPool.h"
 #include "platform/scene/Routine.h"
@@ -59,6 +61,16 @@ public:
     void CancelInvoke();
     bool IsInvoking() const;
 
+    // Rest: the component leaves every frame pass until `watcher` comes nearer than `radius` to `point`
+    // or, when `farRadius` is given, goes as far as that (looked at before each pass the component is in,
+    // so it wakes in time to run in that pass), its object moves, it is switched off, or Wake() is called.
+    // For the many of a horde that would look every frame only to find nothing to do: a resting one costs
+    // a pass nothing but a distance.
+    void RestUntilNear(const GameObject& watcher, vec3 point, float radius,
+                       float farRadius = std::numeric_limits<float>::infinity());
+    void Wake();
+    bool resting() const { return resting_; }
+
 protected:
     // When made: after its fields are set and its scene file's objects exist (first activation, if it
     // starts inactive). Sets up what other components may read in their own OnCreate or later.
@@ -106,6 +118,9 @@ private:
     bool startQueued_ = false;  // in its scene's list of components waiting for OnStart
     bool destroyed_ = false;
     bool dying_ = false;  // deleted in the current round of the end-of-frame flush
+    bool resting_ = false;
+    std::uint8_t joining_ = 0;                    // frame passes it is waiting to join, as bits by FrameHook
+    std::uint32_t restGroup_ = 0, restSlot_ = 0;  // where it is in the scene's resting groups
 };
 
 // How platform modules (physics, UI events) reach the protected hooks.

@@ -21,7 +21,11 @@ Scene::~Scene() {
     lastTagList_ = nullptr;
     tagged_.clear();
     ofType_.clear();
-    for (auto& h : hooked_) h.clear();
+    for (auto& h : hooked_) {
+        h.listed.clear();
+        h.joining.clear();
+    }
+    resting_.clear();
     doomed_.clear();
     for (Transform* t : touched_) t->touchedAt_ = 0;
     touched_.clear();
@@ -97,8 +101,44 @@ void Scene::ListComponent(Component& c) {
     ++listingVersion_;
     InsertInOrder(ofType_[c.type_], &c);
     if (library_) return;  // never run: no pass visits it
-    for (int h = 0; h < kFrameHooks; ++h)
-        if (!(c.type_->lacksHooks & (1u << h))) InsertInOrder(hooked_[static_cast<size_t>(h)], &c);
+    Refile(c);
+}
+
+Scene::HookEntry Scene::EntryOf(const Component& c, bool runs) {
+    return {const_cast<Component*>(&c), c.type_, c.owner_->order_, c.order_, runs};
+}
+
+// The entry of `c` in a pass, found by its listing order without reading any other component.
+Scene::HookEntry* Scene::FindHooked(std::vector<HookEntry>& list, const Component& c) {
+    auto it = std::lower_bound(list.begin(), list.end(), EntryOf(c, false), HookedBefore);
+    return it != list.end() && it->component == &c ? &*it : nullptr;
+}
+
+void Scene::Refile(Component& c) {
+    if (library_) return;
+    const bool runs = c.running_ && c.started_ && !c.resting_ && !c.destroyed_;
+    for (int h = 0; h < kFrameHooks; ++h) {
+        if (c.type_->lacksHooks & (1u << h)) continue;
+        HookList& list = hooked_[static_cast<size_t>(h)];
+        if (HookEntry* e = FindHooked(list.listed, c)) {
+            e->runs = runs;
+            continue;
+        }
+        const auto mark = static_cast<std::uint8_t>(1u << h);
+        if (!runs) {
+            // An entry left joining is passed over when the pass merges it.
+            c.joining_ = static_cast<std::uint8_t>(c.joining_ & ~mark);
+            continue;
+        }
+        if (c.joining_ & mark) continue;
+        const HookEntry entry = EntryOf(c, true);
+        if (list.listed.empty() || HookedBefore(list.listed.back(), entry)) {
+            list.listed.push_back(entry);  // the usual newcomer, last in the listing
+        } else {
+            list.joining.push_back(entry);
+            c.joining_ |= mark;
+        }
+    }
 }
 
 void Scene::OnTagChanged(GameObject& o, const std::string& oldTag) {
@@ -123,7 +163,18 @@ void Scene::Unlist(const std::vector<GameObject*>& objects, const std::vector<Co
     for (Component* c : components) types.insert(c->type_);
     for (const ComponentType* t : types)
         if (auto it = ofType_.find(t); it != ofType_.end()) EraseDying(it->second, components.front(), dies);
-    for (auto& h : hooked_) EraseDying(h, components.front(), dies);
+    for (Component* c : components) {
+        if (c->resting_) DropRest(*c);
+        c->joining_ = 0;  // a component moved to another scene joins its passes afresh
+    }
+    const HookEntry first = EntryOf(*components.front(), false);
+    for (auto& h : hooked_) {
+        auto from = std::lower_bound(h.listed.begin(), h.listed.end(), first, HookedBefore);
+        h.listed.erase(
+            std::remove_if(from, h.listed.end(), [&](const HookEntry& e) { return dies(e.component); }),
+            h.listed.end());
+        std::erase_if(h.joining, [&](const HookEntry& e) { return dies(e.component); });
+    }
 }
 
 const std::vector<GameObject*>& Scene::TaggedObjects(std::string_view tag) const {
@@ -245,6 +296,7 @@ void Scene::Awaken(const std::vector<GameObject*>& made) {
 void Scene::Enable(Component& c) {
     ++listingVersion_;
     c.running_ = true;
+    Refile(c);
     c.OnEnable();
     if (!c.started_ && !c.startQueued_) {
         c.startQueued_ = true;
@@ -255,6 +307,8 @@ void Scene::Enable(Component& c) {
 void Scene::Disable(Component& c) {
     ++listingVersion_;
     c.running_ = false;
+    if (c.resting_) DropRest(c);  // switched off, it wakes: switched on again it runs
+    Refile(c);
     c.OnDisable();
 }
 
@@ -291,10 +345,30 @@ void Scene::OnEnabledChanged(Component& c) {
     if (!c.enabled_ && c.running_) Disable(c);
 }
 
-// A pass visits the components whose kind may have the hook; kinds found without it drop out here.
+// A pass visits the components that run now and whose kind may have the hook; kinds found without it
+// drop out here, and so do those that stopped running.
 template <class Fn>
 void Scene::RunHook(FrameHook hook, Fn&& fn) {
-    std::vector<Component*>& list = hooked_[static_cast<size_t>(hook)];
+    const size_t h = static_cast<size_t>(hook);
+    if (!resting_.empty()) WakeNear(hook);
+    HookList& hooked = hooked_[h];
+    if (!hooked.joining.empty()) {
+        std::sort(hooked.joining.begin(), hooked.joining.end(), HookedBefore);
+        // Only entries whose component still means to join, each once.
+        const auto mark = static_cast<std::uint8_t>(1u << h);
+        std::erase_if(hooked.joining, [&](const HookEntry& e) {
+            if (!(e.component->joining_ & mark)) return true;
+            e.component->joining_ = static_cast<std::uint8_t>(e.component->joining_ & ~mark);
+            return false;
+        });
+        std::vector<HookEntry> merged;
+        merged.reserve(hooked.listed.size() + hooked.joining.size());
+        std::merge(hooked.listed.begin(), hooked.listed.end(), hooked.joining.begin(), hooked.joining.end(),
+                   std::back_inserter(merged), HookedBefore);
+        hooked.listed.swap(merged);
+        hooked.joining.clear();
+    }
+    std::vector<HookEntry>& list = hooked.listed;
     const unsigned bit = 1u << static_cast<unsigned>(hook);
     std::vector<Component*> snapshot;  // hooks may add components; this pass runs what was there
     snapshot.reserve(list.size());
@@ -305,11 +379,11 @@ void Scene::RunHook(FrameHook hook, Fn&& fn) {
     const size_t listed = list.size();
     size_t kept = 0;
     for (size_t i = 0; i < listed; ++i) {
-        if (i + kSortAhead < listed) __builtin_prefetch(list[i + kSortAhead]);
-        Component* c = list[i];
-        if (c->type_->lacksHooks & bit) continue;
-        list[kept++] = c;
-        if (c->running_ && c->started_) snapshot.push_back(c);
+        if (i + kSortAhead < listed) __builtin_prefetch(list[i + kSortAhead].component);
+        const HookEntry& e = list[i];
+        if (!e.runs || (e.type->lacksHooks & bit)) continue;
+        list[kept++] = e;
+        if (e.component->running_ && e.component->started_) snapshot.push_back(e.component);
     }
     list.resize(kept);
     const size_t n = snapshot.size();
@@ -318,7 +392,102 @@ void Scene::RunHook(FrameHook hook, Fn&& fn) {
         // The component kAhead / 2 steps on was asked for earlier, so its object is known by now.
         if (i + kAhead / 2 < n) __builtin_prefetch(&snapshot[i + kAhead / 2]->owner_->transform);
         Component* c = snapshot[i];
-        if (c->running_ && !c->destroyed_) fn(*c);
+        if (c->running_ && !c->destroyed_ && !c->resting_) fn(*c);
+    }
+}
+
+// ---- Resting ----
+
+void Scene::Rest(Component& c, const GameObject& watcher, vec3 point, float radius, float farRadius) {
+    if (library_ || !c.running_ || c.destroyed_ || &watcher.scene() != this) return;
+    if (c.resting_) DropRest(c);
+    size_t g = 0;
+    while (g < resting_.size() &&
+           (resting_[g].watcher != &watcher || resting_[g].watcherHandle != watcher.handle() ||
+            resting_[g].type != c.type_))
+        ++g;
+    if (g == resting_.size()) {
+        std::uint8_t hooks = 0;
+        for (int h = 0; h < kFrameHooks; ++h)
+            if (!(c.type_->lacksHooks & (1u << h))) hooks |= static_cast<std::uint8_t>(1u << h);
+        resting_.push_back({&watcher, watcher.handle(), c.type_, hooks, {}, {}});
+    }
+    RestGroup& group = resting_[g];
+    c.resting_ = true;
+    c.restGroup_ = static_cast<std::uint32_t>(g);
+    c.restSlot_ = static_cast<std::uint32_t>(group.components.size());
+    group.points.push_back({point, radius * radius, farRadius * farRadius});
+    group.fresh = true;
+    group.components.push_back(&c);
+    ++c.owner_->transform.restingHere_;
+    Refile(c);
+}
+
+void Scene::Wake(Component& c) {
+    if (!c.resting_) return;
+    DropRest(c);
+    Refile(c);
+}
+
+void Scene::WakeRestingOn(GameObject& object) {
+    for (auto& c : object.components_)
+        if (c->resting_) Wake(*c);
+}
+
+// Out of its resting group (its entries in the passes are the caller's to mend).
+void Scene::DropRest(Component& c) {
+    RestGroup& group = resting_[c.restGroup_];
+    const size_t i = c.restSlot_;
+    if (i + 1 != group.components.size()) {
+        group.points[i] = group.points.back();
+        group.components[i] = group.components.back();
+        group.components[i]->restSlot_ = static_cast<std::uint32_t>(i);
+    }
+    group.points.pop_back();
+    group.components.pop_back();
+    c.resting_ = false;
+    --c.owner_->transform.restingHere_;
+    if (!group.components.empty()) return;
+    // An empty group goes; the last takes its place.
+    const size_t g = c.restGroup_;
+    if (g + 1 != resting_.size()) {
+        resting_[g] = std::move(resting_.back());
+        for (Component* moved : resting_[g].components) moved->restGroup_ = static_cast<std::uint32_t>(g);
+    }
+    resting_.pop_back();
+}
+
+void Scene::WakeNear(FrameHook hook) {
+    const unsigned bit = 1u << static_cast<unsigned>(hook);
+    for (size_t g = 0; g < resting_.size();) {
+        RestGroup& group = resting_[g];
+        if (group.type->lacksHooks & bit) group.hooks = static_cast<std::uint8_t>(group.hooks & ~bit);
+        if (!(group.hooks & bit)) {
+            ++g;
+            continue;
+        }
+        const bool alive =
+            HandleTable::Resolve(group.watcherHandle) == group.watcher && !group.watcher->isDestroyed();
+        const vec3 at = alive ? group.watcher->transform.position() : vec3(0);
+        if (alive && !group.fresh && at == group.lookedFrom) {
+            ++g;
+            continue;
+        }
+        group.lookedFrom = at;
+        group.fresh = false;
+        const size_t before = resting_.size();
+        // A wake moves the group's last one into the slot looked at, which is looked at again.
+        for (size_t i = 0; i < group.points.size();) {
+            const RestGroup::Point& p = group.points[i];
+            const vec3 d = at - p.at;
+            const float squared = glm::dot(d, d);
+            if (alive && squared >= p.nearSquared && squared < p.farSquared)
+                ++i;
+            else
+                Wake(*group.components[i]);
+            if (resting_.size() != before) break;  // the group emptied and went: another took its place
+        }
+        if (resting_.size() == before) ++g;
     }
 }
 
@@ -330,6 +499,7 @@ void Scene::RunStarts() {
         if (c->started_ || c->destroyed_) continue;
         if (!c->running_) continue;  // started when it is next enabled
         c->started_ = true;
+        Refile(*c);
         c->OnStart();
     }
 }

@@ -144,6 +144,11 @@ public:
     void CancelInvoke(Component& owner);
     bool IsInvoking(const Component& owner) const;
     void CreateComponent(GameObject& object, Component& component);
+    // Resting components (see Component::RestUntilNear): a rest ends by any of its causes; a change of
+    // the object's transform wakes every component resting on the object.
+    void Rest(Component& component, const GameObject& watcher, vec3 point, float radius, float farRadius);
+    void Wake(Component& component);
+    void WakeRestingOn(GameObject& object);
     void List(Component& component);  // a component was added to one of this scene's objects
     void OnTagChanged(GameObject& object, const std::string& oldTag);
 
@@ -166,6 +171,25 @@ private:
     void Unlist(const std::vector<GameObject*>& objects, const std::vector<Component*>& components);
     void Enable(Component& c);
     void Disable(Component& c);
+    // Brings the component's entries in the frame passes up to date with whether it runs now.
+    void Refile(Component& c);
+    // Wakes the resting components whose watcher has come near, before a pass of `hook`.
+    void WakeNear(FrameHook hook);
+    void DropRest(Component& c);
+    // An entry of a frame pass: the component, with its listing order and whether it runs now beside it,
+    // so a pass and a search read only the entries and never the components that rest or lie inactive,
+    // of which a horde has thousands.
+    struct HookEntry {
+        Component* component;
+        const ComponentType* type;  // so a kind found without the hook drops out unread
+        std::uint64_t objectOrder, order;
+        bool runs;  // running, started and not resting
+    };
+    static bool HookedBefore(const HookEntry& a, const HookEntry& b) {
+        return a.objectOrder != b.objectOrder ? a.objectOrder < b.objectOrder : a.order < b.order;
+    }
+    static HookEntry EntryOf(const Component& c, bool runs);
+    static HookEntry* FindHooked(std::vector<HookEntry>& list, const Component& c);
     void ForEachInTree(GameObject& root, const std::function<void(GameObject&)>& fn);
     template <class Fn>
     void RunHook(FrameHook hook, Fn&& fn);
@@ -212,8 +236,34 @@ private:
         std::vector<const std::vector<Component*>*> lists;  // the kinds that are the queried type
     };
     mutable std::unordered_map<std::type_index, KindCache> kinds_;
-    // Per frame hook, every listed component whose kind may have that hook.
-    std::array<std::vector<Component*>, kFrameHooks> hooked_;
+    // Per frame hook, the components that run now and whose kind may have that hook, in listing order
+    // (see HookEntry): those that stop running are marked and drop out at the next pass; those that start
+    // join at it, merged in by their listing order. A horde's thousands of resting or hidden components
+    // are in no list at all.
+    struct HookList {
+        std::vector<HookEntry> listed;
+        std::vector<HookEntry> joining;  // in any order
+    };
+    std::array<HookList, kFrameHooks> hooked_;
+    // The resting components, in groups of one watcher and one kind (nearly always a single group), so
+    // the look before a pass reads a flat array of points and nothing else per component.
+    struct RestGroup {
+        const GameObject* watcher;
+        Handle watcherHandle;  // the watcher gone wakes the group
+        const ComponentType* type;
+        std::uint8_t hooks;  // the passes its kind may have, as bits by FrameHook
+        struct Point {
+            vec3 at;
+            float nearSquared, farSquared;  // it wakes nearer than the one or as far as the other
+        };
+        std::vector<Point> points;
+        std::vector<Component*> components;
+        // Where the watcher was at the last look and whether one came to rest since: with neither
+        // changed, a look would find what the last one found.
+        vec3 lookedFrom{0, 0, 0};
+        bool fresh = true;
+    };
+    std::vector<RestGroup> resting_;
     std::vector<std::unique_ptr<RoutineEntry>> routines_;
     std::vector<DelayedCall> delayed_;
     std::vector<DelayedDestroy> delayedDestroys_;

@@ -108,6 +108,7 @@ private:
     // makes the world pose stale, and the slot of the entry while there is just one (-1: look for them).
     std::uint16_t drawn_ = 0;
     std::uint16_t watched_ = 0;
+    std::uint16_t restingHere_ = 0;  // components of this object resting: a move wakes them
     std::int32_t drawnSlot_ = -1;
     mutable std::uint32_t worldVersion_ = 1;
     std::uint32_t touchedAt_ = 0;  // its place in the scene's list of touched transforms, plus one

@@ -417,6 +417,61 @@ TEST_F(PhysicsTest, EveryOneOfManyCollidersSwitchedOffAndOnIsSeenWhereItWasMoved
     EXPECT_EQ(stale, 0);
 }
 
+// Crates and bodies switched off and on, and some destroyed, in a shuffled order while balls fall among
+// them: every ball left still falls, lands on the ground and is seen there, every post still stands where
+// it was put, and every crate left is seen where it is.
+TEST_F(PhysicsTest, BodiesFallAndLandWhileSceneryAndOtherBodiesAroundThemComeAndGo) {
+    Box("Ground", {0, -0.5f, 0}, {200, 1, 200});
+    std::vector<BoxCollider*> crates;
+    for (int i = 0; i < 200; ++i)
+        crates.push_back(Box("Crate", {4.0f * (i % 20) - 40, 0.5f, 4.0f * (i / 20) + 10}, {1, 1, 1}, 8));
+    std::vector<PhysicsBody*> bodies;  // balls that fall, and posts that code alone moves
+    for (int i = 0; i < 16; ++i) {
+        bool post = i % 4 == 3;
+        GameObject* o = Object(post ? "Post" : "Ball", {3.0f * i - 24, post ? 1.0f : 6.0f, -10});
+        bodies.push_back(Body(o, post));
+        o->AddComponent<SphereCollider>()->radius = 0.5f;
+    }
+    std::uint32_t draw = 777;
+    auto next = [&draw] { return (draw = draw * 1664525u + 1013904223u) >> 8; };
+    for (int round = 0; round < 8; ++round) {
+        for (int i = 0; i < 60; ++i) {
+            BoxCollider* c = crates[next() % crates.size()];
+            c->SetEnabled(!c->enabled());
+        }
+        for (int i = 0; i < 4; ++i) {  // a body switched off leaves its collider behind as scenery
+            PhysicsBody* b = bodies[next() % bodies.size()];
+            b->SetEnabled(!b->enabled());
+        }
+        if (round % 3 == 1) {
+            size_t c = next() % crates.size(), b = next() % bodies.size();
+            engine.scene().Destroy(&crates[c]->gameObject());
+            engine.scene().Destroy(&bodies[b]->gameObject());
+            crates.erase(crates.begin() + static_cast<std::ptrdiff_t>(c));
+            bodies.erase(bodies.begin() + static_cast<std::ptrdiff_t>(b));
+        }
+        StepPhysics(1);
+    }
+    for (BoxCollider* c : crates) c->SetEnabled(true);
+    for (PhysicsBody* b : bodies) b->SetEnabled(true);
+    StepPhysics(150);
+    for (PhysicsBody* b : bodies) {
+        SCOPED_TRACE(b->gameObject().name);
+        vec3 at = b->transform().position();
+        EXPECT_NEAR(at.y, b->isKinematic ? 1.0f : 0.5f, 0.05f);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(at + vec3(0, 5, 0), {0, -1, 0}, hit, 10));
+        EXPECT_EQ(hit.body, b);
+    }
+    int seen = 0;
+    for (BoxCollider* c : crates) {
+        RaycastHit hit;
+        vec3 at = c->transform().position();
+        if (Physics::Raycast(at + vec3(0, 0, -1.5f), {0, 0, 1}, hit, 2, 1u << 8) && hit.collider == c) ++seen;
+    }
+    EXPECT_EQ(seen, static_cast<int>(crates.size()));
+}
+
 TEST_F(PhysicsTest, GravityPullsOnlyDynamicBodiesThatUseIt) {
     struct Case {
         const char* name;

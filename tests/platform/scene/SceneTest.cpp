@@ -336,6 +336,98 @@ TEST_F(SceneTest, FramePassesKeepListingOrderAcrossKinds) {
     EXPECT_EQ(frames, (Log{"first:OnFrame", "first:OnFrame", "second:OnFrame", "third:OnFrame"}));
 }
 
+// A resting component is left out of every pass until one of its causes wakes it; it then runs in its
+// place in the listing. The watcher is looked at before each pass, so a watcher moved by a routine wakes
+// it for that frame's late pass.
+TEST_F(SceneTest, ARestingComponentSkipsThePassesUntilAnyOfItsCausesWakesIt) {
+    GameObject* a = scene().CreateObject("A");
+    a->AddComponent<Probe>();
+    GameObject* b = scene().CreateObject("B");
+    Probe* pb = b->AddComponent<Probe>();
+    GameObject* c = scene().CreateObject("C");
+    c->AddComponent<Probe>();
+    GameObject* watcher = scene().CreateObject("W");
+    engine.Frame(0.02f);
+    const vec3 point{10, 0, 0};
+    auto frames = [&] {
+        gLog.clear();
+        engine.Frame(0.02f);
+        Log out;
+        for (const std::string& line : gLog)
+            if (line.ends_with(":OnPhysicsStep") || line.ends_with(":OnFrame") ||
+                line.ends_with(":OnLateFrame"))
+                out.push_back(line);
+        return out;
+    };
+    const Log all{"A:OnPhysicsStep", "B:OnPhysicsStep", "C:OnPhysicsStep", "A:OnFrame",    "B:OnFrame",
+                  "C:OnFrame",       "A:OnLateFrame",   "B:OnLateFrame",   "C:OnLateFrame"};
+    const Log withoutB{"A:OnPhysicsStep", "C:OnPhysicsStep", "A:OnFrame",
+                       "C:OnFrame",       "A:OnLateFrame",   "C:OnLateFrame"};
+
+    struct Cause {
+        const char* name;
+        std::function<void()> wake;
+    };
+    const Cause causes[] = {
+        {"the watcher comes near",
+         [&] {
+             watcher->transform.SetPosition({9, 0, 0.5f});
+         }},
+        {"its object moves",
+         [&] {
+             b->transform.SetPosition({0, 1, 0});
+         }},
+        {"switched off and on",
+         [&] {
+             pb->SetEnabled(false);
+             pb->SetEnabled(true);
+         }},
+        {"Wake()", [&] { pb->Wake(); }},
+    };
+    for (const Cause& cause : causes) {
+        watcher->transform.SetPosition({0, 0, 0});
+        pb->RestUntilNear(*watcher, point, 2);
+        ASSERT_TRUE(pb->resting()) << cause.name;
+        EXPECT_EQ(frames(), withoutB) << cause.name;
+        EXPECT_EQ(frames(), withoutB) << cause.name;
+        cause.wake();
+        EXPECT_EQ(frames(), all) << cause.name;
+        EXPECT_FALSE(pb->resting()) << cause.name;
+    }
+
+    // Just outside the radius it stays asleep; brought near by a routine between the passes, it misses
+    // that frame's OnFrame but not its OnLateFrame.
+    watcher->transform.SetPosition({0, 0, 0});
+    pb->RestUntilNear(*watcher, point, 2);
+    watcher->transform.SetPosition({12.01f, 0, 0});
+    EXPECT_EQ(frames(), withoutB);
+    auto moveNear = [](Transform* t) -> Routine {
+        co_await Wait::NextFrame();
+        t->SetPosition({11.5f, 0, 0});
+    };
+    a->GetComponent<Probe>()->StartRoutine(moveNear(&watcher->transform));
+    EXPECT_EQ(frames(), (Log{"A:OnPhysicsStep", "C:OnPhysicsStep", "A:OnFrame", "C:OnFrame", "A:OnLateFrame",
+                             "B:OnLateFrame", "C:OnLateFrame"}));
+    EXPECT_EQ(frames(), all);
+
+    // Resting within a ring, it wakes when the watcher goes as far as the ring's outer radius.
+    pb->RestUntilNear(*watcher, point, 2, 5);
+    watcher->transform.SetPosition({14.9f, 0, 0});
+    EXPECT_EQ(frames(), withoutB);
+    watcher->transform.SetPosition({15, 0, 0});
+    EXPECT_EQ(frames(), all);
+
+    // The watcher destroyed wakes it at once; a component destroyed while it rests just goes.
+    pb->RestUntilNear(*watcher, point, 2);
+    scene().Destroy(watcher);
+    EXPECT_EQ(frames(), all);
+    GameObject* other = scene().CreateObject("W2");
+    pb->RestUntilNear(*other, point, 2);
+    scene().Destroy(b);
+    EXPECT_EQ(frames(), withoutB);
+    EXPECT_EQ(frames(), withoutB);
+}
+
 TEST_F(SceneTest, ComponentLookupWalksChildrenDepthFirstAndSkipsInactive) {
     GameObject* root = scene().CreateObject("root");
     GameObject* a = scene().CreateObject("a", &root->transform);
@@ -426,14 +518,32 @@ TEST_F(SceneTest, WorldPoseFollowsEveryChangeAboveAfterItWasRead) {
         std::function<void()> apply;
     };
     const Change changes[] = {
-        {"top moved", [&] { top->transform.SetLocalPosition({0, 0, 4}); }},
-        {"mid turned", [&] { mid->transform.SetLocalEulerAngles({0, 90, 0}); }},
-        {"top scaled", [&] { top->transform.SetLocalScale({2, 3, 2}); }},
-        {"top placed in world space", [&] { top->transform.SetPosition({-7, 1, 0}); }},
+        {"top moved",
+         [&] {
+             top->transform.SetLocalPosition({0, 0, 4});
+         }},
+        {"mid turned",
+         [&] {
+             mid->transform.SetLocalEulerAngles({0, 90, 0});
+         }},
+        {"top scaled",
+         [&] {
+             top->transform.SetLocalScale({2, 3, 2});
+         }},
+        {"top placed in world space",
+         [&] {
+             top->transform.SetPosition({-7, 1, 0});
+         }},
         {"mid moved under other, local kept", [&] { mid->transform.SetParent(&other->transform, false); }},
-        {"other turned", [&] { other->transform.SetLocalEulerAngles({30, 0, 0}); }},
+        {"other turned",
+         [&] {
+             other->transform.SetLocalEulerAngles({30, 0, 0});
+         }},
         {"leaf back under top, world kept", [&] { leaf->transform.SetParent(&top->transform, true); }},
-        {"top turned again", [&] { top->transform.SetLocalEulerAngles({0, 0, 45}); }},
+        {"top turned again",
+         [&] {
+             top->transform.SetLocalEulerAngles({0, 0, 45});
+         }},
     };
     for (const Change& c : changes) {
         std::uint32_t before = leaf->transform.worldVersion();
@@ -480,9 +590,15 @@ TEST_F(SceneTest, WorldPoseFollowsChangesAboveWhicheverTransformsWereReadBetween
     for (int step = 0; step < 400; ++step) {
         Transform& moved = all[next(4)]->transform;  // bud never has children to reach
         switch (next(4)) {
-            case 0: moved.SetLocalPosition({float(next(9)), 1, float(next(9))}); break;
-            case 1: moved.SetLocalEulerAngles({0, float(next(360)), float(next(40))}); break;
-            case 2: moved.SetLocalScale(vec3(1 + float(next(3)))); break;
+            case 0:
+                moved.SetLocalPosition({float(next(9)), 1, float(next(9))});
+                break;
+            case 1:
+                moved.SetLocalEulerAngles({0, float(next(360)), float(next(40))});
+                break;
+            case 2:
+                moved.SetLocalScale(vec3(1 + float(next(3))));
+                break;
             default:
                 // Between two parents, so the row of children of each changes too.
                 if (&moved != &top->transform && &moved != &mid->transform)
@@ -493,7 +609,8 @@ TEST_F(SceneTest, WorldPoseFollowsChangesAboveWhicheverTransformsWereReadBetween
         for (int reads = 1 + int(next(2)); reads > 0; --reads) {
             Transform& read = all[next(5)]->transform;
             ExpectNear(read.position(), reference(read), read.gameObject().name.c_str());
-            if (next(2)) ExpectNear(read.TransformPoint(vec3(0)), reference(read), read.gameObject().name.c_str());
+            if (next(2))
+                ExpectNear(read.TransformPoint(vec3(0)), reference(read), read.gameObject().name.c_str());
         }
     }
 }
@@ -539,7 +656,8 @@ TEST_F(SceneTest, LookAtAndStepLeavesThePoseOfLookAtThenAStepForward) {
             EXPECT_EQ(a->transform.localRotation(), b->transform.localRotation());
             EXPECT_EQ(a->transform.position(), b->transform.position());
             EXPECT_EQ(a->transform.rotation(), b->transform.rotation());
-            ExpectNear(child->transform.position(), a->transform.TransformPoint({0, 1, 0.5f}), "child follows");
+            ExpectNear(child->transform.position(), a->transform.TransformPoint({0, 1, 0.5f}),
+                       "child follows");
         }
         a->transform.Watch(true);
         (void)scene().TakeTouched();
