@@ -296,7 +296,8 @@ Routine ZombieController::ResetingZombie() {
 void ZombieController::PlaceHealthBarAndPopup() {
     PlayerController* player = PlayerController::instance;
     if (!player) return;
-    const vec3 delta = transform().position() - player->transform().position();
+    const vec3 at = transform().position();
+    const vec3 delta = at - player->transform().position();
     const float squared = glm::dot(delta, delta);
     // Far zombies keep thinking but are not drawn.
     const bool shown = ModelShownAt(squared), inReach = BarShownAt(squared);
@@ -311,13 +312,13 @@ void ZombieController::PlaceHealthBarAndPopup() {
     // A dead zombie's bar is shrunk to nothing until it is revived: nothing to place.
     bool placeBar = inReach && isAlive && healthBar, placePopup = !isAlive && killPopUp;
     if (!placeBar && !placePopup) {  // most of a horde is out of reach: nothing to place
-        RestIfIdle(transform().position(), squared);
+        RestIfIdle(*player, at, squared);
         return;
     }
     Camera* cam = Camera::main();
     if (!cam) return;
     float height = (zombieObject ? zombieObject->transform.localScale().x : 0) + 1.5f;
-    vec3 screen = cam->WorldToScreenPoint(transform().position() + math::Up * height);
+    vec3 screen = cam->WorldToScreenPoint(at + math::Up * height);
     if (placeBar) healthBar->transform.SetPosition({screen.x, screen.y, 0});
     if (placePopup) killPopUp->transform.SetPosition({screen.x, screen.y, 0});
 }
@@ -326,19 +327,18 @@ void ZombieController::PlaceHealthBarAndPopup() {
 // measure the distance: it rests until the survivor comes near enough to be chased or to show its bar,
 // or, hidden, its model; shown, until the survivor goes far enough to hide it (each with a metre to
 // spare); or until something moves or shoots it.
-void ZombieController::RestIfIdle(vec3 at, float squaredToSurvivor) {
-    PlayerController* player = PlayerController::instance;
-    if (!player || !isAlive || isInvadingZombie || isAttacking || isChasing_ || running_ != 0 || barShown_)
+void ZombieController::RestIfIdle(const PlayerController& player, vec3 at, float squaredToSurvivor) {
+    if (!isAlive || isInvadingZombie || isAttacking || isChasing_ || running_ != 0 || barShown_)
         return;
     if (glm::distance(at, originalPosition) > 0.5f) return;  // it would walk home
     if (!modelShown_) {
         const float near = std::max(followDistance, kModelShownDistance) + 1;
-        if (squaredToSurvivor >= near * near) RestUntilNear(player->gameObject(), at, near);
+        if (squaredToSurvivor >= near * near) RestUntilNear(player.gameObject(), at, near);
         return;
     }
     const float near = std::max(followDistance, kBarShownDistance) + 1, far = kModelShownDistance - 1;
     if (squaredToSurvivor >= near * near && squaredToSurvivor < far * far)
-        RestUntilNear(player->gameObject(), at, near, far);
+        RestUntilNear(player.gameObject(), at, near, far);
 }
 
 GameObject* ZombieController::FindNearestTarget(const Scene& scene, vec3 from, float maxSquared,

@@ -12,6 +12,8 @@
 
 namespace camp {
 
+class PlayerController;
+
 class ZombieController : public Component {
 public:
     // Zombie Variables
@@ -106,7 +108,7 @@ private:
     void SetRunning(bool value);
     void MoveToward(vec3 point);
     void EndAttack();
-    void RestIfIdle(vec3 at, float squaredToSurvivor);
+    void RestIfIdle(const PlayerController& player, vec3 at, float squaredToSurvivor);
 
     bool isChasing_ = false;  // for the groan as a chase begins
     int running_ = -1;        // what the animator was last told, -1 before the first word

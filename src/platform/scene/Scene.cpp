@@ -361,11 +361,10 @@ void Scene::RunHook(FrameHook hook, Fn&& fn) {
             e.component->joining_ = static_cast<std::uint8_t>(e.component->joining_ & ~mark);
             return false;
         });
-        std::vector<HookEntry> merged;
-        merged.reserve(hooked.listed.size() + hooked.joining.size());
-        std::merge(hooked.listed.begin(), hooked.listed.end(), hooked.joining.begin(), hooked.joining.end(),
-                   std::back_inserter(merged), HookedBefore);
-        hooked.listed.swap(merged);
+        const auto mid = static_cast<std::ptrdiff_t>(hooked.listed.size());
+        hooked.listed.insert(hooked.listed.end(), hooked.joining.begin(), hooked.joining.end());
+        std::inplace_merge(hooked.listed.begin(), hooked.listed.begin() + mid, hooked.listed.end(),
+                           HookedBefore);
         hooked.joining.clear();
     }
     std::vector<HookEntry>& list = hooked.listed;

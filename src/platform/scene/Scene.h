@@ -173,7 +173,8 @@ private:
     void Disable(Component& c);
     // Brings the component's entries in the frame passes up to date with whether it runs now.
     void Refile(Component& c);
-    // Wakes the resting components whose watcher has come near, before a pass of `hook`.
+    // Wakes the resting components whose watcher has come near enough (or gone far enough), before a
+    // pass of `hook`.
     void WakeNear(FrameHook hook);
     void DropRest(Component& c);
     // An entry of a frame pass: the component, with its listing order and whether it runs now beside it,
