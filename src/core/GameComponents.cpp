@@ -30,6 +30,7 @@
 #include "player/WeaponController.h"
 #include "presentation/CameraHolder.h"
 #include "presentation/DoorLooks.h"
+#include "presentation/Debris.h"
 #include "presentation/EolController.h"
 #include "presentation/EventSystemController.h"
 #include "presentation/FeedbacksController.h"
@@ -133,6 +134,7 @@ void RegisterGameComponents() {
     RegisterComponent<EolController>("EolController");
     RegisterComponent<WorldLabel>("WorldLabel");
     RegisterComponent<Figure>("Figure");
+    RegisterComponent<Debris>("Debris");
     RegisterComponent<ShotEffects>("ShotEffects");
     RegisterComponent<HudWarnings>("HudWarnings");
     RegisterComponent<InvasionAlarm>("InvasionAlarm");

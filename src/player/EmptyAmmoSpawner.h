@@ -8,7 +8,7 @@ namespace camp {
 
 class EmptyAmmoSpawner : public Component {
 public:
-    Ref<GameObject> emptyAmmo;     // cartridge template, with a physics body
+    Ref<GameObject> emptyAmmo;     // cartridge template, thrown as debris (or by a physics body)
     float spawnForcePosition = 0;  // sideways ejection speed
 
     // One cartridge at the spawner's pose, flung sideways and a little up; it clears itself away.

@@ -142,6 +142,8 @@ void Figure::OnEnable() {
     MeshGroup::OnEnable();
     hasLast_ = false;
     posed_ = false;  // shown again: posed at once, whatever its level of detail
+    offScreen_ = false;
+    owed_ = 0;
     animatorSeen_ = 0;
     if (Animator* a = animator_.Get()) {
         // Only what happens from now on plays; an earlier attack or death is not replayed.
@@ -178,19 +180,29 @@ void Figure::KnockBack(vec3 push) {
 }
 
 void Figure::OnLateFrame() {
-    Advance(Time::deltaTime());
+    const float dt = Time::deltaTime();
+    // Off screen when it last looked, it waits for its own frame of the few: its state catches up
+    // then, over the whole wait, and it looks at the screen again.
+    if (offScreen_ && (Time::frameCount() + lodPhase_) % kOffScreenEvery != 0) {
+        owed_ += dt;
+        return;
+    }
+    Advance(owed_ + dt);
+    owed_ = 0;
     if (PoseDue()) Apply();
 }
 
 // Posing is most of what a horde costs a frame, so a zombie the player can make out least is posed
 // least often: one on screen and near the camera every frame, one on screen but farther every other
 // frame, one off screen every fourth; one off screen standing still keeps its last pose until it moves,
-// acts or comes into view. Neighbours are posed on different frames, so the work is spread evenly. The
-// state advances every frame whatever is drawn, so a pose, when it comes, is the pose of its moment.
+// acts or comes into view. Neighbours are posed on different frames, so the work is spread evenly. One
+// off screen does nothing else between its frames either: its state advances on them, over the whole
+// wait, so a pose, when it comes, is the pose of its moment.
 bool Figure::PoseDue() {
     // Only a zombie's figure: the survivor's hands carry the weapon whose muzzle the game aims from.
     if (lodCrowd_ < 0) lodCrowd_ = gameObject().GetComponentInParent<ZombieController>() ? 1 : 0;
     const Camera* cam = lodCrowd_ ? Camera::main() : nullptr;
+    offScreen_ = false;
     if (!cam || !posed_) return true;
     vec3 at = transform().position() + math::Up * (height * 0.5f);
     vec3 screen = cam->WorldToScreenPoint(at);
@@ -200,8 +212,9 @@ bool Figure::PoseDue() {
                     screen.y < static_cast<float>(Screen::height()) + margin;
     std::uint64_t every = 1;
     if (!onScreen) {
+        offScreen_ = true;
         if (posedStill_ && StandingStill()) return false;
-        every = 4;
+        every = kOffScreenEvery;
     } else if (screen.z > kNearCamera) {
         every = 2;
     }

@@ -74,6 +74,7 @@ protected:
     void OnLateFrame() override;
 
 private:
+    static constexpr std::uint64_t kOffScreenEvery = 4;  // one frame in this many for a figure off screen
     void Build();
     void Advance(float dt);
     void Apply();
@@ -92,6 +93,8 @@ private:
     float aimWeight_ = 0;
     std::uint64_t lodPhase_ = 0;      // which frames of a less frequent posing are this figure's
     bool posed_ = false;              // posed once since it was built or shown
+    bool offScreen_ = false;          // a zombie's figure found off screen by its last look
+    float owed_ = 0;                  // seconds of frames it waited through, off screen, not yet advanced
     bool posedStill_ = false;         // its last pose was of a figure standing still
     std::uint32_t animatorSeen_ = 0;  // the animator's version last read (0: never)
     bool aimingSaid_ = false;

@@ -12,6 +12,7 @@
 #include "player/EmptyAmmoSpawner.h"
 #include "player/HealArea.h"
 #include "player/PlayerController.h"
+#include "presentation/Debris.h"
 #include "presentation/HealthBar.h"
 
 namespace camp::test {
@@ -24,6 +25,7 @@ protected:
         RegisterComponent<AmmoArea>("AmmoArea");
         RegisterComponent<AmmoDrop>("AmmoDrop");
         RegisterComponent<EmptyAmmoSpawner>("EmptyAmmoSpawner");
+        RegisterComponent<Debris>("Debris");
         Trace::SetSink([this](const std::string& name, const Trace::Json& fields) {
             events.push_back(name);
             log.emplace_back(name, fields);

@@ -93,7 +93,7 @@ TEST_F(WeaponsTest, ShotsComeTenOverTheFireRateApartCountedOnlyWhileAiming) {
         if (o->name == "Cartridge" && !o->isDestroyed()) shell = o;
     ASSERT_TRUE(shell);
     Ref<GameObject> shellRef = shell;
-    vec3 v = shell->GetComponent<PhysicsBody>()->velocity();
+    vec3 v = shell->GetComponent<Debris>()->velocity();
     EXPECT_NEAR(v.x, 2, 1e-3);
     EXPECT_GE(v.y, 1);
     EXPECT_LE(v.y, 2);

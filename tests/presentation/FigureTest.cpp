@@ -186,31 +186,44 @@ TEST_F(FigureTest, AZombieFigureIsPosedTheLessOftenTheLessItCanBeSeen) {
     GameObject* eye = engine.scene().CreateObject("Camera");  // at the origin, looking along +z
     eye->SetTag("MainCamera");
     eye->AddComponent<Camera>();
-    // Frames of `frames` in which the figure was posed: its pose is that of its state of the moment (a
-    // figure standing still still breathes, so a kept pose falls behind).
+    double lag = 0;  // the engine's clock ahead of the figure's, which starts with it
+    // Frames of `frames` in which the figure was posed (a figure standing still still breathes, so a
+    // kept pose falls behind): a pose, when it comes, is that of the state of its moment, caught up
+    // over the frames it waited through.
     auto posed = [&](int frames, vec3 step = vec3(0)) {
         int n = 0;
         for (int i = 0; i < frames; ++i) {
+            const FigurePose before = figure->pose();
             owner->transform.SetPosition(owner->transform.position() + step);
             engine.RunFrames(1);
             const FigurePose now = ComputeFigurePose(figure->build(), figure->state()), &p = figure->pose();
-            bool same = now.rootOffset == p.rootOffset && now.rootRotation == p.rootRotation &&
-                        now.torso == p.torso && now.head == p.head;
-            for (int side = 0; side < 2; ++side)
-                same = same && now.shoulder[side] == p.shoulder[side] && now.elbow[side] == p.elbow[side] &&
-                       now.hip[side] == p.hip[side] && now.knee[side] == p.knee[side];
-            n += same;
+            auto same = [](const FigurePose& a, const FigurePose& b) {
+                bool s = a.rootOffset == b.rootOffset && a.rootRotation == b.rootRotation && a.torso == b.torso &&
+                         a.head == b.head;
+                for (int side = 0; side < 2; ++side)
+                    s = s && a.shoulder[side] == b.shoulder[side] && a.elbow[side] == b.elbow[side] &&
+                        a.hip[side] == b.hip[side] && a.knee[side] == b.knee[side];
+                return s;
+            };
+            if (same(before, p)) continue;
+            ++n;
+            EXPECT_TRUE(same(now, p));
+            EXPECT_NEAR(figure->state().time + lag, engine.time().time, 1e-4);
         }
         return n;
     };
     owner->transform.SetPosition({0, 0, 10});
     engine.RunFrames(2);
+    lag = engine.time().time - figure->state().time;
     EXPECT_EQ(posed(8), 8);  // on screen and near: every frame
     owner->transform.SetPosition({0, 0, -10});
     EXPECT_EQ(posed(8), 0);                 // behind the camera and standing: the last pose is kept
     EXPECT_EQ(posed(8, {0.05f, 0, 0}), 2);  // behind the camera and walking: every fourth frame
+    // Put back in view, it is posed on its next own frame (it walks into view through a margin that
+    // takes longer than that to cross), and from then on every frame.
     owner->transform.SetPosition({0, 0, 10});
-    EXPECT_EQ(posed(1), 1);  // back in view: posed at once
+    EXPECT_GE(posed(4), 1);
+    EXPECT_EQ(posed(4), 4);
 }
 
 TEST_F(FigureTest, AHitFlashOnTheOwnerMakesTheFigureFlinchForAMoment) {
