@@ -20,6 +20,10 @@ Scene::~Scene() {
     delayed_.clear();
     lastTagList_ = nullptr;
     tagged_.clear();
+    for (auto& [tag, grid] : grids_) grid.VisitAll([](GameObject& o) { o.transform.gridMark_ = {}; });
+    lastGrid_ = nullptr;
+    grids_.clear();
+    gridMoved_.clear();
     ofType_.clear();
     for (auto& h : hooked_) {
         h.listed.clear();
@@ -52,6 +56,58 @@ void Scene::ForgetTouched(Transform& t) {
 std::vector<Transform*> Scene::TakeTouched() {
     for (Transform* t : touched_) t->touchedAt_ = 0;
     return std::exchange(touched_, {});
+}
+
+// ---- Grids of tags ----
+
+void Scene::NoteGridMoved(Transform& t) {
+    t.gridMark_ = Transform::GridMark::Moved;
+    gridMoved_.push_back(&t);
+}
+
+void Scene::File(TagGrid& grid, GameObject& o) const {
+    Transform& t = o.transform;
+    grid.Add(o, t.position());
+    t.gridMark_ = Transform::GridMark::Filed;
+    // Reading the position brought the parent up to date but left its mark that every child is stale,
+    // with which a move of the parent, or of one above, would stop before this child and leave the
+    // grid unaware of it. Cleared, the next move of any of them comes down to this transform.
+    if (t.parent_) t.parent_->childrenStale_ = false;
+}
+
+void Scene::FileMoves() const {
+    for (Transform* t : gridMoved_) {
+        if (t->gridMark_ != Transform::GridMark::Moved) continue;  // unfiled since, or already seen
+        GameObject& o = t->gameObject();
+        TagGrid& grid = *FindGrid(o.tag_);
+        grid.Move(o, t->position());
+        t->gridMark_ = Transform::GridMark::Filed;
+        if (t->parent_) t->parent_->childrenStale_ = false;  // as in File
+    }
+    gridMoved_.clear();
+}
+
+TagGrid* Scene::FindGrid(std::string_view tag) const {
+    if (lastGrid_ && tag == lastGridTag_) return lastGrid_;
+    auto it = grids_.find(tag);
+    if (it == grids_.end()) return nullptr;
+    lastGridTag_ = it->first;
+    lastGrid_ = &it->second;
+    return lastGrid_;
+}
+
+TagGrid& Scene::GridFor(std::string_view tag) const {
+    FileMoves();
+    if (TagGrid* grid = FindGrid(tag)) return *grid;
+    TagGrid& grid = grids_.try_emplace(std::string(tag)).first->second;
+    for (GameObject* o : TaggedObjects(tag)) File(grid, *o);
+    return grid;
+}
+
+void Scene::Unfile(GameObject& o, std::string_view tag) {
+    if (o.transform.gridMark_ == Transform::GridMark::None) return;
+    FindGrid(tag)->Remove(o);
+    o.transform.gridMark_ = Transform::GridMark::None;
 }
 
 GameObject* Scene::CreateObject(std::string objectName, Transform* parent) {
@@ -89,7 +145,9 @@ void EraseDying(std::vector<T*>& list, const T* first, Dies dies) {
 void Scene::ListObject(GameObject& o) {
     ++listingVersion_;
     o.order_ = nextOrder_++;
-    if (o.tag_ != "Untagged") InsertInOrder(tagged_[o.tag_], &o);
+    if (o.tag_ == "Untagged") return;
+    InsertInOrder(tagged_[o.tag_], &o);
+    if (TagGrid* grid = grids_.empty() ? nullptr : FindGrid(o.tag_)) File(*grid, o);
 }
 
 void Scene::List(Component& c) {
@@ -143,17 +201,24 @@ void Scene::Refile(Component& c) {
 
 void Scene::OnTagChanged(GameObject& o, const std::string& oldTag) {
     ++listingVersion_;
+    Unfile(o, oldTag);
     if (oldTag != "Untagged")
         if (auto it = tagged_.find(oldTag); it != tagged_.end()) std::erase(it->second, &o);
-    if (o.tag_ != "Untagged") InsertInOrder(tagged_[o.tag_], &o);
+    if (o.tag_ == "Untagged") return;
+    InsertInOrder(tagged_[o.tag_], &o);
+    if (TagGrid* grid = grids_.empty() ? nullptr : FindGrid(o.tag_)) File(*grid, o);
 }
 
 void Scene::Unlist(const std::vector<GameObject*>& objects, const std::vector<Component*>& components) {
     ++listingVersion_;
     // Both in listing order, as the lists are.
     std::set<std::string_view> tags;
-    for (GameObject* o : objects)
+    for (GameObject* o : objects) {
         if (o->tag_ != "Untagged") tags.insert(o->tag_);
+        Unfile(*o, o->tag_);
+    }
+    if (!objects.empty())
+        std::erase_if(gridMoved_, [](const Transform* t) { return t->gameObject().dying_; });
     for (std::string_view t : tags)
         if (auto it = tagged_.find(t); it != tagged_.end())
             EraseDying(it->second, objects.front(), [](const GameObject* o) { return o->dying_; });
@@ -708,9 +773,8 @@ void Scene::FlushDestroyed(double gameTime) {
     while (!doomed_.empty()) {
         // In creation order, so the hooks below run in the order of the scene's listings.
         std::vector<GameObject*> doomed = std::exchange(doomed_, {});
-        std::sort(doomed.begin(), doomed.end(), [](const GameObject* a, const GameObject* b) {
-            return ListedBefore(a, b);
-        });
+        std::sort(doomed.begin(), doomed.end(),
+                  [](const GameObject* a, const GameObject* b) { return ListedBefore(a, b); });
         doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
         std::vector<Component*> dying;
         std::vector<GameObject*> dyingObjects;

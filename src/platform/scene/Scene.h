@@ -17,6 +17,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/MeshIndex.h"
 #include "platform/scene/Routine.h"
+#include "platform/scene/TagGrid.h"
 
 namespace camp {
 
@@ -59,6 +60,13 @@ public:
     // The objects that carry `tag` in creation order, inactive and destroyed ones included: for loops that
     // check what they need themselves and want no copy.
     const std::vector<GameObject*>& TaggedObjects(std::string_view tag) const;
+    // Calls visit(object, position) for every object tagged `tag`, not destroyed and active in the
+    // hierarchy, whose world position as it is now lies within `radius` of `from`, and perhaps for some a
+    // hair further (never leaving out one nearer), in no set order: a caller that wants the listing
+    // order of equals asks ListedBefore. The first search for a tag files its objects in a grid on the
+    // ground, kept from then on: a search reads what stands near, and a move costs a mark until the next.
+    template <class Visit>
+    void VisitTaggedNear(std::string_view tag, vec3 from, float radius, Visit&& visit) const;
     // Moves whenever any scene lists or unlists an object or component, destroys one, re-tags an object,
     // or switches an object or component on or off: an answer worked out from those (the main camera)
     // holds while it stands still.
@@ -116,6 +124,8 @@ public:
     void NoteTouched(Transform& t);
     void ForgetTouched(Transform& t);  // it is going away before the next take
     std::vector<Transform*> TakeTouched();
+    // A transform whose object a tag's grid files moved, or one above it did (see VisitTaggedNear).
+    void NoteGridMoved(Transform& t);
     // All objects in creation order (destroyed ones included until the end of the frame).
     std::vector<GameObject*> objects() const;
     std::vector<GameObject*> roots() const;
@@ -166,6 +176,12 @@ private:
     void VisitOfKind(std::type_index type, bool (*is)(const Component&),
                      const std::function<bool(Component&)>& visit, bool liveOnly = true) const;
     void ListObject(GameObject& o);  // a new object: its creation order, its tag
+    // The grid of `tag`, made on the first ask, with every move since the last search filed.
+    TagGrid& GridFor(std::string_view tag) const;
+    TagGrid* FindGrid(std::string_view tag) const;  // none if the tag was never searched
+    void File(TagGrid& grid, GameObject& o) const;
+    void Unfile(GameObject& o, std::string_view tag);  // out of the grid of `tag`, if one files it
+    void FileMoves() const;
     void ListComponent(Component& c);
     // Takes the objects and components marked dying_ out of every list.
     void Unlist(const std::vector<GameObject*>& objects, const std::vector<Component*>& components);
@@ -230,6 +246,12 @@ private:
     std::map<std::string, std::vector<GameObject*>, std::less<>> tagged_;  // "Untagged" is not listed
     mutable std::string_view lastTag_;  // the key of the list last asked for, and that list
     mutable const std::vector<GameObject*>* lastTagList_ = nullptr;
+    // The grids of the tags searched by place (see VisitTaggedNear), with the last one asked for, and
+    // the filed transforms that moved since the last search (some maybe unfiled since: see gridMark_).
+    mutable std::map<std::string, TagGrid, std::less<>> grids_;
+    mutable std::string_view lastGridTag_;
+    mutable TagGrid* lastGrid_ = nullptr;
+    mutable std::vector<Transform*> gridMoved_;
     std::unordered_map<const ComponentType*, std::vector<Component*>> ofType_;
     struct KindCache {
         size_t typesSeen = 0;                         // ofType_.size() when the kinds were last gathered
@@ -275,5 +297,20 @@ private:
     RoutineId nextRoutineId_ = 1;
     RoutineClock clock_;
 };
+
+template <class Visit>
+void Scene::VisitTaggedNear(std::string_view tag, vec3 from, float radius, Visit&& visit) const {
+    if (tag != "Untagged") {
+        GridFor(tag).VisitNear(from, radius, visit);
+        return;
+    }
+    if (!(radius > 0)) return;
+    const float reach = TagGrid::Reach(from, radius), reachSquared = reach * reach;
+    for (auto& o : objects_) {  // not listed: the plain walk
+        if (o->destroyed_ || o->tag_ != tag || !o->activeInHierarchy()) continue;
+        const vec3 at = o->transform.position(), d = at - from;
+        if (glm::dot(d, d) <= reachSquared) visit(*o, at);
+    }
+}
 
 }  // namespace camp
