@@ -105,7 +105,6 @@ public:
 
 private:
     friend class Scene;
-    friend class TagGrid;
     friend class Transform;
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -118,9 +117,6 @@ private:
 
     std::string tag_ = "Untagged";
     std::uint64_t order_ = 0;  // creation order in its scene: the order every listing keeps
-    // Its cell and its slot there in the grid of its tag, while one files it (see TagGrid).
-    std::uint64_t gridCell_ = 0;
-    std::uint32_t gridSlot_ = 0;
     Handle handle_{};
     std::vector<std::unique_ptr<Component>> components_;
 };

@@ -20,8 +20,7 @@ Scene::~Scene() {
     delayed_.clear();
     lastTagList_ = nullptr;
     tagged_.clear();
-    for (auto& [tag, grid] : grids_) grid.VisitAll([](GameObject& o) { o.transform.gridMark_ = {}; });
-    lastGrid_ = nullptr;
+    for (auto& g : grids_) g.grid->VisitAll([](GameObject& o) { o.transform.gridMark_ = {}; });
     grids_.clear();
     gridMoved_.clear();
     ofType_.clear();
@@ -65,10 +64,11 @@ void Scene::NoteGridMoved(Transform& t) {
     gridMoved_.push_back(&t);
 }
 
-void Scene::File(TagGrid& grid, GameObject& o) const {
+void Scene::File(std::size_t g, GameObject& o) const {
     Transform& t = o.transform;
-    grid.Add(o, t.position());
+    grids_[g].grid->Add(o, t.position());
     t.gridMark_ = Transform::GridMark::Filed;
+    t.grid_ = static_cast<std::uint8_t>(g);
     // Reading the position brought the parent up to date but left its mark that every child is stale,
     // with which a move of the parent, or of one above, would stop before this child and leave the
     // grid unaware of it. Cleared, the next move of any of them comes down to this transform.
@@ -78,36 +78,36 @@ void Scene::File(TagGrid& grid, GameObject& o) const {
 void Scene::FileMoves() const {
     for (Transform* t : gridMoved_) {
         if (t->gridMark_ != Transform::GridMark::Moved) continue;  // unfiled since, or already seen
-        GameObject& o = t->gameObject();
-        TagGrid& grid = *FindGrid(o.tag_);
-        grid.Move(o, t->position());
+        grids_[t->grid_].grid->Move(t->gameObject(), t->position());
         t->gridMark_ = Transform::GridMark::Filed;
         if (t->parent_) t->parent_->childrenStale_ = false;  // as in File
     }
     gridMoved_.clear();
 }
 
-TagGrid* Scene::FindGrid(std::string_view tag) const {
-    if (lastGrid_ && tag == lastGridTag_) return lastGrid_;
-    auto it = grids_.find(tag);
-    if (it == grids_.end()) return nullptr;
-    lastGridTag_ = it->first;
-    lastGrid_ = &it->second;
-    return lastGrid_;
+std::ptrdiff_t Scene::FindGrid(std::string_view tag) const {
+    for (std::size_t g = 0; g < grids_.size(); ++g)
+        if (grids_[g].tag == tag) return static_cast<std::ptrdiff_t>(g);
+    return -1;
 }
 
-TagGrid& Scene::GridFor(std::string_view tag) const {
+TagGrid* Scene::GridFor(std::string_view tag) const {
     FileMoves();
-    if (TagGrid* grid = FindGrid(tag)) return *grid;
-    TagGrid& grid = grids_.try_emplace(std::string(tag)).first->second;
-    for (GameObject* o : TaggedObjects(tag)) File(grid, *o);
-    return grid;
+    std::ptrdiff_t g = FindGrid(tag);
+    if (g < 0) {
+        if (grids_.size() == kMostGrids) return nullptr;
+        g = static_cast<std::ptrdiff_t>(grids_.size());
+        grids_.push_back({std::string(tag), std::make_unique<TagGrid>()});
+        for (GameObject* o : TaggedObjects(tag)) File(static_cast<std::size_t>(g), *o);
+    }
+    return grids_[static_cast<std::size_t>(g)].grid.get();
 }
 
-void Scene::Unfile(GameObject& o, std::string_view tag) {
-    if (o.transform.gridMark_ == Transform::GridMark::None) return;
-    FindGrid(tag)->Remove(o);
-    o.transform.gridMark_ = Transform::GridMark::None;
+void Scene::Unfile(GameObject& o) {
+    Transform& t = o.transform;
+    if (t.gridMark_ == Transform::GridMark::None) return;
+    grids_[t.grid_].grid->Remove(o);
+    t.gridMark_ = Transform::GridMark::None;
 }
 
 GameObject* Scene::CreateObject(std::string objectName, Transform* parent) {
@@ -147,7 +147,8 @@ void Scene::ListObject(GameObject& o) {
     o.order_ = nextOrder_++;
     if (o.tag_ == "Untagged") return;
     InsertInOrder(tagged_[o.tag_], &o);
-    if (TagGrid* grid = grids_.empty() ? nullptr : FindGrid(o.tag_)) File(*grid, o);
+    if (std::ptrdiff_t g = grids_.empty() ? -1 : FindGrid(o.tag_); g >= 0)
+        File(static_cast<std::size_t>(g), o);
 }
 
 void Scene::List(Component& c) {
@@ -201,12 +202,13 @@ void Scene::Refile(Component& c) {
 
 void Scene::OnTagChanged(GameObject& o, const std::string& oldTag) {
     ++listingVersion_;
-    Unfile(o, oldTag);
+    Unfile(o);
     if (oldTag != "Untagged")
         if (auto it = tagged_.find(oldTag); it != tagged_.end()) std::erase(it->second, &o);
     if (o.tag_ == "Untagged") return;
     InsertInOrder(tagged_[o.tag_], &o);
-    if (TagGrid* grid = grids_.empty() ? nullptr : FindGrid(o.tag_)) File(*grid, o);
+    if (std::ptrdiff_t g = grids_.empty() ? -1 : FindGrid(o.tag_); g >= 0)
+        File(static_cast<std::size_t>(g), o);
 }
 
 void Scene::Unlist(const std::vector<GameObject*>& objects, const std::vector<Component*>& components) {
@@ -215,7 +217,7 @@ void Scene::Unlist(const std::vector<GameObject*>& objects, const std::vector<Co
     std::set<std::string_view> tags;
     for (GameObject* o : objects) {
         if (o->tag_ != "Untagged") tags.insert(o->tag_);
-        Unfile(*o, o->tag_);
+        Unfile(*o);
     }
     if (!objects.empty())
         std::erase_if(gridMoved_, [](const Transform* t) { return t->gameObject().dying_; });

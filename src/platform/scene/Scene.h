@@ -176,11 +176,12 @@ private:
     void VisitOfKind(std::type_index type, bool (*is)(const Component&),
                      const std::function<bool(Component&)>& visit, bool liveOnly = true) const;
     void ListObject(GameObject& o);  // a new object: its creation order, its tag
-    // The grid of `tag`, made on the first ask, with every move since the last search filed.
-    TagGrid& GridFor(std::string_view tag) const;
-    TagGrid* FindGrid(std::string_view tag) const;  // none if the tag was never searched
-    void File(TagGrid& grid, GameObject& o) const;
-    void Unfile(GameObject& o, std::string_view tag);  // out of the grid of `tag`, if one files it
+    // The grid of `tag`, made on the first ask, with every move since the last search filed; none when
+    // the scene has as many grids as a transform can tell apart.
+    TagGrid* GridFor(std::string_view tag) const;
+    std::ptrdiff_t FindGrid(std::string_view tag) const;  // its number; -1 if the tag was never searched
+    void File(std::size_t grid, GameObject& o) const;
+    void Unfile(GameObject& o);  // out of the grid that files it, if one does
     void FileMoves() const;
     void ListComponent(Component& c);
     // Takes the objects and components marked dying_ out of every list.
@@ -246,11 +247,14 @@ private:
     std::map<std::string, std::vector<GameObject*>, std::less<>> tagged_;  // "Untagged" is not listed
     mutable std::string_view lastTag_;  // the key of the list last asked for, and that list
     mutable const std::vector<GameObject*>* lastTagList_ = nullptr;
-    // The grids of the tags searched by place (see VisitTaggedNear), with the last one asked for, and
+    // The grids of the tags searched by place (see VisitTaggedNear), numbered by their order here, and
     // the filed transforms that moved since the last search (some maybe unfiled since: see gridMark_).
-    mutable std::map<std::string, TagGrid, std::less<>> grids_;
-    mutable std::string_view lastGridTag_;
-    mutable TagGrid* lastGrid_ = nullptr;
+    struct TaggedGrid {
+        std::string tag;
+        std::unique_ptr<TagGrid> grid;
+    };
+    static constexpr std::size_t kMostGrids = 256;
+    mutable std::vector<TaggedGrid> grids_;
     mutable std::vector<Transform*> gridMoved_;
     std::unordered_map<const ComponentType*, std::vector<Component*>> ofType_;
     struct KindCache {
@@ -300,17 +304,24 @@ private:
 
 template <class Visit>
 void Scene::VisitTaggedNear(std::string_view tag, vec3 from, float radius, Visit&& visit) const {
-    if (tag != "Untagged") {
-        GridFor(tag).VisitNear(from, radius, visit);
+    TagGrid* grid = tag != "Untagged" ? GridFor(tag) : nullptr;
+    if (grid) {
+        grid->VisitNear(from, radius, visit);
         return;
     }
     if (!(radius > 0)) return;
+    // Without a grid ("Untagged" is not listed, or the grids are all taken): the plain walk.
     const float reach = TagGrid::Reach(from, radius), reachSquared = reach * reach;
-    for (auto& o : objects_) {  // not listed: the plain walk
-        if (o->destroyed_ || o->tag_ != tag || !o->activeInHierarchy()) continue;
-        const vec3 at = o->transform.position(), d = at - from;
-        if (glm::dot(d, d) <= reachSquared) visit(*o, at);
+    auto look = [&](GameObject& o) {
+        if (o.destroyed_ || o.tag_ != tag || !o.activeInHierarchy()) return;
+        const vec3 at = o.transform.position(), d = at - from;
+        if (glm::dot(d, d) <= reachSquared) visit(o, at);
+    };
+    if (tag != "Untagged") {
+        for (GameObject* o : TaggedObjects(tag)) look(*o);
+        return;
     }
+    for (auto& o : objects_) look(*o);
 }
 
 }  // namespace camp

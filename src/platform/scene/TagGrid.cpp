@@ -3,21 +3,23 @@
 namespace camp {
 
 void TagGrid::Put(GameObject& object, vec3 at, std::uint64_t key) {
-    Cell& cell = cells_[key];
-    object.gridCell_ = key;
-    object.gridSlot_ = static_cast<std::uint32_t>(cell.size());
-    cell.push_back({at, &object});
+    auto [it, made] = index_.try_emplace(key, static_cast<std::uint32_t>(cells_.size()));
+    if (made) cells_.push_back({key, {}});
+    Cell& cell = cells_[it->second];
+    object.transform.gridCell_ = it->second;
+    object.transform.gridSlot_ = static_cast<std::uint32_t>(cell.entries.size());
+    cell.entries.push_back({at, &object});
 }
 
 // Out of its cell: the cell's last entry takes its slot.
 void TagGrid::Take(GameObject& object) {
-    Cell& cell = cells_.at(object.gridCell_);
-    const std::uint32_t slot = object.gridSlot_;
-    if (slot + 1 != cell.size()) {
-        cell[slot] = cell.back();
-        cell[slot].object->gridSlot_ = slot;
+    std::vector<Entry>& entries = cells_[object.transform.gridCell_].entries;
+    const std::uint32_t slot = object.transform.gridSlot_;
+    if (slot + 1 != entries.size()) {
+        entries[slot] = entries.back();
+        entries[slot].object->transform.gridSlot_ = slot;
     }
-    cell.pop_back();
+    entries.pop_back();
 }
 
 void TagGrid::Add(GameObject& object, vec3 at) {
@@ -27,8 +29,9 @@ void TagGrid::Add(GameObject& object, vec3 at) {
 
 void TagGrid::Move(GameObject& object, vec3 at) {
     const std::uint64_t key = KeyOf(at);
-    if (key == object.gridCell_) {
-        cells_.at(key)[object.gridSlot_].at = at;
+    Cell& cell = cells_[object.transform.gridCell_];
+    if (cell.key == key) {
+        cell.entries[object.transform.gridSlot_].at = at;
         return;
     }
     Take(object);

@@ -41,8 +41,8 @@ public:
     }
     template <class Visit>
     void VisitAll(Visit&& visit) const {  // visit(object), every one filed
-        for (const auto& [key, cell] : cells_)
-            for (const Entry& e : cell) visit(*e.object);
+        for (const Cell& cell : cells_)
+            for (const Entry& e : cell.entries) visit(*e.object);
     }
 
 private:
@@ -50,7 +50,10 @@ private:
         vec3 at;
         GameObject* object;
     };
-    using Cell = std::vector<Entry>;
+    struct Cell {
+        std::uint64_t key;
+        std::vector<Entry> entries;
+    };
     struct KeyHash {
         std::size_t operator()(std::uint64_t k) const {
             k ^= k >> 33;
@@ -74,7 +77,10 @@ private:
     void Put(GameObject& object, vec3 at, std::uint64_t key);
     void Take(GameObject& object);
 
-    std::unordered_map<std::uint64_t, Cell, KeyHash> cells_;  // emptied cells stay, for the next comer
+    // The cells, each found by its key through the index; an object's transform holds the number of its
+    // cell, so a move within the cell costs no look-up. Emptied cells stay, for the next comer.
+    std::vector<Cell> cells_;
+    std::unordered_map<std::uint64_t, std::uint32_t, KeyHash> index_;
     std::size_t count_ = 0;
 };
 
@@ -83,7 +89,7 @@ void TagGrid::VisitNear(vec3 from, float radius, Visit&& visit) const {
     if (!(radius > 0) || count_ == 0) return;
     const float reach = Reach(from, radius), reachSquared = reach * reach;
     auto look = [&](const Cell& cell) {
-        for (const Entry& e : cell) {
+        for (const Entry& e : cell.entries) {
             const vec3 d = e.at - from;
             if (!(glm::dot(d, d) <= reachSquared)) continue;
             GameObject& o = *e.object;
@@ -94,12 +100,12 @@ void TagGrid::VisitNear(vec3 from, float radius, Visit&& visit) const {
     const std::int32_t z0 = CellOf(from.z - reach), z1 = CellOf(from.z + reach);
     const double span = (double(x1) - x0 + 1) * (double(z1) - z0 + 1);
     if (span > static_cast<double>(cells_.size())) {  // a search wider than the grid: every cell once
-        for (const auto& [key, cell] : cells_) look(cell);
+        for (const Cell& cell : cells_) look(cell);
         return;
     }
     for (std::int32_t x = x0; x <= x1; ++x)
         for (std::int32_t z = z0; z <= z1; ++z)
-            if (auto it = cells_.find(KeyOf(x, z)); it != cells_.end()) look(it->second);
+            if (auto it = index_.find(KeyOf(x, z)); it != index_.end()) look(cells_[it->second]);
 }
 
 }  // namespace camp
