@@ -5,19 +5,27 @@ namespace camp {
 void TagGrid::Put(GameObject& object, vec3 at, std::uint64_t key) {
     auto [it, made] = index_.try_emplace(key, static_cast<std::uint32_t>(cells_.size()));
     if (made) cells_.push_back({key, {}});
-    Cell& cell = cells_[it->second];
-    object.transform.gridCell_ = it->second;
-    object.transform.gridSlot_ = static_cast<std::uint32_t>(cell.entries.size());
+    std::uint32_t c = it->second;
+    while (cells_[c].entries.size() == kMostInCell) {
+        if (cells_[c].further == kNoCell) {
+            cells_[c].further = static_cast<std::uint32_t>(cells_.size());
+            cells_.push_back({key, {}});
+        }
+        c = cells_[c].further;
+    }
+    Cell& cell = cells_[c];
+    object.gridCell_ = c;
+    object.gridSlot_ = static_cast<std::uint16_t>(cell.entries.size());
     cell.entries.push_back({at, &object});
 }
 
 // Out of its cell: the cell's last entry takes its slot.
 void TagGrid::Take(GameObject& object) {
-    std::vector<Entry>& entries = cells_[object.transform.gridCell_].entries;
-    const std::uint32_t slot = object.transform.gridSlot_;
-    if (slot + 1 != entries.size()) {
+    std::vector<Entry>& entries = cells_[object.gridCell_].entries;
+    const std::uint16_t slot = object.gridSlot_;
+    if (slot + 1u != entries.size()) {
         entries[slot] = entries.back();
-        entries[slot].object->transform.gridSlot_ = slot;
+        entries[slot].object->gridSlot_ = slot;
     }
     entries.pop_back();
 }
@@ -29,9 +37,9 @@ void TagGrid::Add(GameObject& object, vec3 at) {
 
 void TagGrid::Move(GameObject& object, vec3 at) {
     const std::uint64_t key = KeyOf(at);
-    Cell& cell = cells_[object.transform.gridCell_];
+    Cell& cell = cells_[object.gridCell_];
     if (cell.key == key) {
-        cell.entries[object.transform.gridSlot_].at = at;
+        cell.entries[object.gridSlot_].at = at;
         return;
     }
     Take(object);

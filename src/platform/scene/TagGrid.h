@@ -50,9 +50,14 @@ private:
         vec3 at;
         GameObject* object;
     };
+    // A cell holds as many as an object's slot number reaches; more of the same key go on in a further
+    // cell, chained from it.
+    static constexpr std::size_t kMostInCell = 0xffff;
+    static constexpr std::uint32_t kNoCell = 0xffffffff;
     struct Cell {
         std::uint64_t key;
         std::vector<Entry> entries;
+        std::uint32_t further = kNoCell;
     };
     struct KeyHash {
         std::size_t operator()(std::uint64_t k) const {
@@ -105,7 +110,8 @@ void TagGrid::VisitNear(vec3 from, float radius, Visit&& visit) const {
     }
     for (std::int32_t x = x0; x <= x1; ++x)
         for (std::int32_t z = z0; z <= z1; ++z)
-            if (auto it = index_.find(KeyOf(x, z)); it != index_.end()) look(cells_[it->second]);
+            if (auto it = index_.find(KeyOf(x, z)); it != index_.end())
+                for (std::uint32_t c = it->second; c != kNoCell; c = cells_[c].further) look(cells_[c]);
 }
 
 }  // namespace camp

@@ -118,9 +118,6 @@ private:
     mutable std::uint32_t worldVersion_ = 1;
     std::uint32_t touchedAt_ = 0;  // its place in the scene's list of touched transforms, plus one
     unsigned poseVersion_ = 0;
-    // Its cell and its slot there while a grid files its object (see TagGrid), beside the local position
-    // that filing it anew reads anyway.
-    std::uint32_t gridCell_ = 0, gridSlot_ = 0;
     vec3 localPosition_{0, 0, 0};
     quat localRotation_{1, 0, 0, 0};
     vec3 localScale_{1, 1, 1};
@@ -137,7 +134,6 @@ private:
     static inline std::uint64_t parentingVersion_ = 1;
     friend class MeshIndex;
     friend class Scene;
-    friend class TagGrid;
 };
 
 }  // namespace camp

@@ -144,6 +144,31 @@ TEST_F(TagGridTest, FindsNothingForAnEmptyOrBrokenRadius) {
     EXPECT_EQ(Near({1e9f, 0, -1e9f}, 1), Names{"far"});
 }
 
+TEST_F(TagGridTest, ACrowdedSpotHoldsAsManyAsComeAndLetsThemGo) {
+    // More than one cell holds, all on one spot: the rest go on in further cells of the same place.
+    std::vector<GameObject*> crowd;
+    for (int i = 0; i < 0x10000 + 10; ++i) crowd.push_back(Add("c", {1, 0, 1}));
+    Add("near", {-1, 0, 1});
+    size_t found = 0;
+    scene.VisitTaggedNear("Target", {0, 0, 1}, 1.5f, [&](GameObject&, vec3) { ++found; });
+    EXPECT_EQ(found, crowd.size() + 1);
+    // One of the first cell and one of the further one leave and come back; a few go for good.
+    crowd.front()->transform.SetPosition({20, 0, 0});
+    crowd.back()->transform.SetPosition({20, 0, 0});
+    EXPECT_EQ(Near({20, 0, 0}, 1), (Names{"c", "c"}));
+    crowd.front()->transform.SetPosition({1, 0, 1});
+    crowd.back()->transform.SetPosition({1, 0, 1});
+    for (int i = 1; i <= 5; ++i) scene.Destroy(crowd[size_t(i)]);
+    scene.FlushDestroyed(0);
+    found = 0;
+    scene.VisitTaggedNear("Target", {1, 0, 1}, 0.5f, [&](GameObject& o, vec3 at) {
+        EXPECT_EQ(at, o.transform.position());
+        ++found;
+    });
+    EXPECT_EQ(found, crowd.size() - 5);
+    EXPECT_EQ(Near({20, 0, 0}, 1), Names{});
+}
+
 // Checks that a search finds every live target the scan of the tag's list puts below `radius`, each where
 // it stands now, and nothing beyond the search's reach.
 void ExpectFindsWhatTheScanFinds(const Scene& scene, vec3 from, float radius) {
