@@ -328,8 +328,7 @@ void ZombieController::PlaceHealthBarAndPopup() {
 // or, hidden, its model; shown, until the survivor goes far enough to hide it (each with a metre to
 // spare); or until something moves or shoots it.
 void ZombieController::RestIfIdle(const PlayerController& player, vec3 at, float squaredToSurvivor) {
-    if (!isAlive || isInvadingZombie || isAttacking || isChasing_ || running_ != 0 || barShown_)
-        return;
+    if (!isAlive || isInvadingZombie || isAttacking || isChasing_ || running_ != 0 || barShown_) return;
     if (glm::distance(at, originalPosition) > 0.5f) return;  // it would walk home
     if (!modelShown_) {
         const float near = std::max(followDistance, kModelShownDistance) + 1;
@@ -343,23 +342,18 @@ void ZombieController::RestIfIdle(const PlayerController& player, vec3 at, float
 
 GameObject* ZombieController::FindNearestTarget(const Scene& scene, vec3 from, float maxSquared,
                                                 float radius) {
+    // The nearest; of equals, the first listed.
     GameObject* result = nullptr;
     float best = maxSquared;
-    // The tag's own list, without a copy; a horde's objects lie all over the heap, so each is asked for
-    // some steps before it is read.
-    const std::vector<GameObject*>& targets = scene.TaggedObjects("Target");
-    constexpr size_t kAhead = 16;
-    for (size_t i = 0; i < targets.size(); ++i) {
-        if (i + kAhead < targets.size()) __builtin_prefetch(&targets[i + kAhead]->transform);
-        GameObject* o = targets[i];
-        if (o->isDestroyed() || !o->activeInHierarchy()) continue;
-        vec3 delta = o->transform.position() - from;
-        float s = glm::dot(delta, delta);
-        if (s < best && std::sqrt(s) < radius) {
-            result = o;
-            best = s;
-        }
-    }
+    auto consider = [&](GameObject& o, vec3 at) {
+        const vec3 delta = at - from;
+        const float s = glm::dot(delta, delta);
+        if (!(s < maxSquared && std::sqrt(s) < radius)) return;
+        if (result && (s > best || (s == best && !Scene::ListedBefore(&o, result)))) return;
+        result = &o;
+        best = s;
+    };
+    scene.VisitTaggedNear("Target", from, std::min(radius, std::sqrt(maxSquared)), consider);
     return result;
 }
 

@@ -2,6 +2,8 @@
 // spawn and revive roaming zombies.
 #include <cmath>
 #include <functional>
+#include <random>
+#include <vector>
 
 #include "core/GameManager.h"
 #include "platform/physics/Collider.h"
@@ -122,6 +124,52 @@ TEST(ZombieShowRuleTest, TheSquaredBoundsAgreeWithTheDistanceForEveryFloatNearTh
             disagreements += rule != (std::sqrt(s) < bound);
         }
         EXPECT_EQ(disagreements, 0) << bound;
+    }
+}
+
+// The target search answers as a scan of every target would: the nearest whose squared distance is below
+// the bound and whose distance is below the radius, the first listed of equals (by creation, however the
+// targets were re-tagged since), over scenes of targets on a lattice that puts many at equal distances,
+// on the bounds and on the edges of the search's cells.
+TEST(ZombieTargetSearchTest, AgreesWithAScanOfEveryTargetAtEqualsAndBounds) {
+    auto scan = [](const Scene& scene, vec3 from, float maxSquared, float radius) {
+        GameObject* result = nullptr;
+        float best = maxSquared;
+        for (GameObject* o : scene.TaggedObjects("Target")) {
+            if (o->isDestroyed() || !o->activeInHierarchy()) continue;
+            const vec3 d = o->transform.position() - from;
+            const float s = glm::dot(d, d);
+            if (s < best && std::sqrt(s) < radius) {
+                result = o;
+                best = s;
+            }
+        }
+        return result;
+    };
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        Scene scene;
+        std::mt19937 rng(seed);
+        auto lattice = [&](int n) { return float(std::uniform_int_distribution<int>(-n, n)(rng)); };
+        std::vector<GameObject*> targets;
+        for (int i = 0; i < 80; ++i) {
+            targets.push_back(scene.CreateObject("t"));
+            targets.back()->SetTag("Target");
+            targets.back()->transform.SetPosition({2 * lattice(12), 0, 2 * lattice(12)});
+        }
+        // Re-tagged in another order than made: the grid's cells hold them in that order now.
+        for (int i = 0; i < 80; i += 3) {
+            targets[size_t(i)]->SetTag("Untagged");
+            targets[size_t(i)]->SetTag("Target");
+        }
+        for (int q = 0; q < 400; ++q) {
+            const vec3 from{2 * lattice(12), 0, 2 * lattice(12)};
+            const float maxSquared = q % 2 ? 100 : 4 * lattice(20) * lattice(20);
+            const float radius = q % 3 ? 2 * lattice(8) : lattice(15) + 0.5f;
+            ASSERT_EQ(ZombieController::FindNearestTarget(scene, from, maxSquared, radius),
+                      scan(scene, from, maxSquared, radius))
+                << seed << " " << q;
+            if (q % 40 == 0) targets[size_t(q / 5)]->SetActive(false);
+        }
     }
 }
 

@@ -26,6 +26,10 @@ class GameObject {
     bool persistent_ = false;
     bool pending_ = false;  // made by a loader or a copy, not yet awake
     bool dying_ = false;    // deleted in the current round of the end-of-frame flush
+    // While the scene's grid of its tag files it (see TagGrid): its slot in its cell and the cell's number,
+    // in room the layout leaves free before the transform.
+    std::uint16_t gridSlot_ = 0;
+    std::uint32_t gridCell_ = 0;
 
 public:
     GameObject(Scene& scene, std::string name);
@@ -105,6 +109,7 @@ public:
 
 private:
     friend class Scene;
+    friend class TagGrid;
     friend class Transform;
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "platform/io/SystemCalls.h"
 
@@ -60,12 +61,16 @@ struct Pool {
     char* chunkEnd = nullptr;
     std::size_t held = 0;   // bytes of chunks
     std::size_t inUse = 0;  // bytes of slots handed out
+#ifdef CAMP_POOL_ASAN
+    std::vector<void*> chunks;
+#endif
 
     char* TakeRun() {
         if (chunkNext == chunkEnd) {
 #ifdef CAMP_POOL_ASAN
             // From the heap, so the leak checker looks inside the objects for what they hold.
             void* chunk = std::aligned_alloc(kChunk, kChunk);
+            if (chunk) chunks.push_back(chunk);  // held for good: the leak checker sees every one held
 #else
             void* chunk = memory::os::AllocateChunk(kChunk);
 #endif

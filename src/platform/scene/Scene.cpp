@@ -20,6 +20,9 @@ Scene::~Scene() {
     delayed_.clear();
     lastTagList_ = nullptr;
     tagged_.clear();
+    for (auto& g : grids_) g.grid->VisitAll([](GameObject& o) { o.transform.gridMark_ = {}; });
+    grids_.clear();
+    gridMoved_.clear();
     ofType_.clear();
     for (auto& h : hooked_) {
         h.listed.clear();
@@ -52,6 +55,59 @@ void Scene::ForgetTouched(Transform& t) {
 std::vector<Transform*> Scene::TakeTouched() {
     for (Transform* t : touched_) t->touchedAt_ = 0;
     return std::exchange(touched_, {});
+}
+
+// ---- Grids of tags ----
+
+void Scene::NoteGridMoved(Transform& t) {
+    t.gridMark_ = Transform::GridMark::Moved;
+    gridMoved_.push_back(&t);
+}
+
+void Scene::File(std::size_t g, GameObject& o) const {
+    Transform& t = o.transform;
+    grids_[g].grid->Add(o, t.position());
+    t.gridMark_ = Transform::GridMark::Filed;
+    t.grid_ = static_cast<std::uint8_t>(g);
+    // Reading the position brought the parent up to date but left its mark that every child is stale,
+    // with which a move of the parent, or of one above, would stop before this child and leave the
+    // grid unaware of it. Cleared, the next move of any of them comes down to this transform.
+    if (t.parent_) t.parent_->childrenStale_ = false;
+}
+
+void Scene::FileMoves() const {
+    for (Transform* t : gridMoved_) {
+        if (t->gridMark_ != Transform::GridMark::Moved) continue;  // unfiled since, or already seen
+        grids_[t->grid_].grid->Move(t->gameObject(), t->position());
+        t->gridMark_ = Transform::GridMark::Filed;
+        if (t->parent_) t->parent_->childrenStale_ = false;  // as in File
+    }
+    gridMoved_.clear();
+}
+
+std::ptrdiff_t Scene::FindGrid(std::string_view tag) const {
+    for (std::size_t g = 0; g < grids_.size(); ++g)
+        if (grids_[g].tag == tag) return static_cast<std::ptrdiff_t>(g);
+    return -1;
+}
+
+TagGrid* Scene::GridFor(std::string_view tag) const {
+    FileMoves();
+    std::ptrdiff_t g = FindGrid(tag);
+    if (g < 0) {
+        if (grids_.size() == kMostGrids) return nullptr;
+        g = static_cast<std::ptrdiff_t>(grids_.size());
+        grids_.push_back({std::string(tag), std::make_unique<TagGrid>()});
+        for (GameObject* o : TaggedObjects(tag)) File(static_cast<std::size_t>(g), *o);
+    }
+    return grids_[static_cast<std::size_t>(g)].grid.get();
+}
+
+void Scene::Unfile(GameObject& o) {
+    Transform& t = o.transform;
+    if (t.gridMark_ == Transform::GridMark::None) return;
+    grids_[t.grid_].grid->Remove(o);
+    t.gridMark_ = Transform::GridMark::None;
 }
 
 GameObject* Scene::CreateObject(std::string objectName, Transform* parent) {
@@ -89,7 +145,10 @@ void EraseDying(std::vector<T*>& list, const T* first, Dies dies) {
 void Scene::ListObject(GameObject& o) {
     ++listingVersion_;
     o.order_ = nextOrder_++;
-    if (o.tag_ != "Untagged") InsertInOrder(tagged_[o.tag_], &o);
+    if (o.tag_ == "Untagged") return;
+    InsertInOrder(tagged_[o.tag_], &o);
+    if (std::ptrdiff_t g = grids_.empty() ? -1 : FindGrid(o.tag_); g >= 0)
+        File(static_cast<std::size_t>(g), o);
 }
 
 void Scene::List(Component& c) {
@@ -143,17 +202,25 @@ void Scene::Refile(Component& c) {
 
 void Scene::OnTagChanged(GameObject& o, const std::string& oldTag) {
     ++listingVersion_;
+    Unfile(o);
     if (oldTag != "Untagged")
         if (auto it = tagged_.find(oldTag); it != tagged_.end()) std::erase(it->second, &o);
-    if (o.tag_ != "Untagged") InsertInOrder(tagged_[o.tag_], &o);
+    if (o.tag_ == "Untagged") return;
+    InsertInOrder(tagged_[o.tag_], &o);
+    if (std::ptrdiff_t g = grids_.empty() ? -1 : FindGrid(o.tag_); g >= 0)
+        File(static_cast<std::size_t>(g), o);
 }
 
 void Scene::Unlist(const std::vector<GameObject*>& objects, const std::vector<Component*>& components) {
     ++listingVersion_;
     // Both in listing order, as the lists are.
     std::set<std::string_view> tags;
-    for (GameObject* o : objects)
+    for (GameObject* o : objects) {
         if (o->tag_ != "Untagged") tags.insert(o->tag_);
+        Unfile(*o);
+    }
+    if (!objects.empty())
+        std::erase_if(gridMoved_, [](const Transform* t) { return t->gameObject().dying_; });
     for (std::string_view t : tags)
         if (auto it = tagged_.find(t); it != tagged_.end())
             EraseDying(it->second, objects.front(), [](const GameObject* o) { return o->dying_; });
@@ -708,9 +775,8 @@ void Scene::FlushDestroyed(double gameTime) {
     while (!doomed_.empty()) {
         // In creation order, so the hooks below run in the order of the scene's listings.
         std::vector<GameObject*> doomed = std::exchange(doomed_, {});
-        std::sort(doomed.begin(), doomed.end(), [](const GameObject* a, const GameObject* b) {
-            return ListedBefore(a, b);
-        });
+        std::sort(doomed.begin(), doomed.end(),
+                  [](const GameObject* a, const GameObject* b) { return ListedBefore(a, b); });
         doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
         std::vector<Component*> dying;
         std::vector<GameObject*> dyingObjects;

@@ -17,6 +17,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/MeshIndex.h"
 #include "platform/scene/Routine.h"
+#include "platform/scene/TagGrid.h"
 
 namespace camp {
 
@@ -59,6 +60,13 @@ public:
     // The objects that carry `tag` in creation order, inactive and destroyed ones included: for loops that
     // check what they need themselves and want no copy.
     const std::vector<GameObject*>& TaggedObjects(std::string_view tag) const;
+    // Calls visit(object, position) for every object tagged `tag`, not destroyed and active in the
+    // hierarchy, whose world position as it is now lies within `radius` of `from`, and perhaps for some a
+    // hair further (never leaving out one nearer), in no set order: a caller that wants the listing
+    // order of equals asks ListedBefore. The first search for a tag files its objects in a grid on the
+    // ground, kept from then on: a search reads what stands near, and a move costs a mark until the next.
+    template <class Visit>
+    void VisitTaggedNear(std::string_view tag, vec3 from, float radius, Visit&& visit) const;
     // Moves whenever any scene lists or unlists an object or component, destroys one, re-tags an object,
     // or switches an object or component on or off: an answer worked out from those (the main camera)
     // holds while it stands still.
@@ -116,6 +124,8 @@ public:
     void NoteTouched(Transform& t);
     void ForgetTouched(Transform& t);  // it is going away before the next take
     std::vector<Transform*> TakeTouched();
+    // A transform whose object a tag's grid files moved, or one above it did (see VisitTaggedNear).
+    void NoteGridMoved(Transform& t);
     // All objects in creation order (destroyed ones included until the end of the frame).
     std::vector<GameObject*> objects() const;
     std::vector<GameObject*> roots() const;
@@ -166,6 +176,13 @@ private:
     void VisitOfKind(std::type_index type, bool (*is)(const Component&),
                      const std::function<bool(Component&)>& visit, bool liveOnly = true) const;
     void ListObject(GameObject& o);  // a new object: its creation order, its tag
+    // The grid of `tag`, made on the first ask, with every move since the last search filed; none when
+    // the scene has as many grids as a transform can tell apart.
+    TagGrid* GridFor(std::string_view tag) const;
+    std::ptrdiff_t FindGrid(std::string_view tag) const;  // its number; -1 if the tag was never searched
+    void File(std::size_t grid, GameObject& o) const;
+    void Unfile(GameObject& o);  // out of the grid that files it, if one does
+    void FileMoves() const;
     void ListComponent(Component& c);
     // Takes the objects and components marked dying_ out of every list.
     void Unlist(const std::vector<GameObject*>& objects, const std::vector<Component*>& components);
@@ -230,6 +247,15 @@ private:
     std::map<std::string, std::vector<GameObject*>, std::less<>> tagged_;  // "Untagged" is not listed
     mutable std::string_view lastTag_;  // the key of the list last asked for, and that list
     mutable const std::vector<GameObject*>* lastTagList_ = nullptr;
+    // The grids of the tags searched by place (see VisitTaggedNear), numbered by their order here, and
+    // the filed transforms that moved since the last search (some maybe unfiled since: see gridMark_).
+    struct TaggedGrid {
+        std::string tag;
+        std::unique_ptr<TagGrid> grid;
+    };
+    static constexpr std::size_t kMostGrids = 256;
+    mutable std::vector<TaggedGrid> grids_;
+    mutable std::vector<Transform*> gridMoved_;
     std::unordered_map<const ComponentType*, std::vector<Component*>> ofType_;
     struct KindCache {
         size_t typesSeen = 0;                         // ofType_.size() when the kinds were last gathered
@@ -275,5 +301,27 @@ private:
     RoutineId nextRoutineId_ = 1;
     RoutineClock clock_;
 };
+
+template <class Visit>
+void Scene::VisitTaggedNear(std::string_view tag, vec3 from, float radius, Visit&& visit) const {
+    TagGrid* grid = tag != "Untagged" ? GridFor(tag) : nullptr;
+    if (grid) {
+        grid->VisitNear(from, radius, visit);
+        return;
+    }
+    if (!(radius > 0)) return;
+    // Without a grid ("Untagged" is not listed, or the grids are all taken): the plain walk.
+    const float reach = TagGrid::Reach(from, radius), reachSquared = reach * reach;
+    auto look = [&](GameObject& o) {
+        if (o.destroyed_ || o.tag_ != tag || !o.activeInHierarchy()) return;
+        const vec3 at = o.transform.position(), d = at - from;
+        if (glm::dot(d, d) <= reachSquared) visit(o, at);
+    };
+    if (tag != "Untagged") {
+        for (GameObject* o : TaggedObjects(tag)) look(*o);
+        return;
+    }
+    for (auto& o : objects_) look(*o);
+}
 
 }  // namespace camp

@@ -42,6 +42,7 @@ void Transform::SetLocalScale(vec3 s) {
 void Transform::Changed() {
     if (watched_) owner_.scene().NoteTouched(*this);
     if (restingHere_) owner_.scene().WakeRestingOn(owner_);
+    if (gridMark_ == GridMark::Filed) owner_.scene().NoteGridMoved(*this);
     if (!worldValid_ && !rotationValid_) return;  // everything below is stale already
     worldValid_ = false;
     rotationValid_ = false;

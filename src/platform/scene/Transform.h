@@ -109,6 +109,11 @@ private:
     std::uint16_t drawn_ = 0;
     std::uint16_t watched_ = 0;
     std::uint16_t restingHere_ = 0;  // components of this object resting: a move wakes them
+    // Its object is in the scene's grid of its tag (see Scene::VisitTaggedNear): the first move since
+    // the grid last read its position lists it with the scene, to be read again at the next search.
+    enum class GridMark : std::uint8_t { None, Filed, Moved };
+    GridMark gridMark_ = GridMark::None;
+    std::uint8_t grid_ = 0;  // which of the scene's grids, while one files it
     std::int32_t drawnSlot_ = -1;
     mutable std::uint32_t worldVersion_ = 1;
     std::uint32_t touchedAt_ = 0;  // its place in the scene's list of touched transforms, plus one
