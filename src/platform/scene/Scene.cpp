@@ -142,13 +142,17 @@ void EraseDying(std::vector<T*>& list, const T* first, Dies dies) {
 }
 }  // namespace
 
-void Scene::ListObject(GameObject& o) {
-    ++listingVersion_;
-    o.order_ = nextOrder_++;
+void Scene::ListTag(GameObject& o) {
     if (o.tag_ == "Untagged") return;
     InsertInOrder(tagged_[o.tag_], &o);
     if (std::ptrdiff_t g = grids_.empty() ? -1 : FindGrid(o.tag_); g >= 0)
         File(static_cast<std::size_t>(g), o);
+}
+
+void Scene::ListObject(GameObject& o) {
+    ++listingVersion_;
+    o.order_ = nextOrder_++;
+    ListTag(o);
 }
 
 void Scene::List(Component& c) {
@@ -205,10 +209,7 @@ void Scene::OnTagChanged(GameObject& o, const std::string& oldTag) {
     Unfile(o);
     if (oldTag != "Untagged")
         if (auto it = tagged_.find(oldTag); it != tagged_.end()) std::erase(it->second, &o);
-    if (o.tag_ == "Untagged") return;
-    InsertInOrder(tagged_[o.tag_], &o);
-    if (std::ptrdiff_t g = grids_.empty() ? -1 : FindGrid(o.tag_); g >= 0)
-        File(static_cast<std::size_t>(g), o);
+    ListTag(o);
 }
 
 void Scene::Unlist(const std::vector<GameObject*>& objects, const std::vector<Component*>& components) {

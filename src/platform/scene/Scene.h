@@ -176,6 +176,7 @@ private:
     void VisitOfKind(std::type_index type, bool (*is)(const Component&),
                      const std::function<bool(Component&)>& visit, bool liveOnly = true) const;
     void ListObject(GameObject& o);  // a new object: its creation order, its tag
+    void ListTag(GameObject& o);     // into its tag's list, and its tag's grid if it has one
     // The grid of `tag`, made on the first ask, with every move since the last search filed; none when
     // the scene has as many grids as a transform can tell apart.
     TagGrid* GridFor(std::string_view tag) const;
