@@ -196,10 +196,7 @@ Simulation::Simulation(SimOptions options) : options_(std::move(options)) {
     engine_ = std::make_unique<Engine>(options_.levelsDir, options_.seed);
     engine_->fixedFrameTime = static_cast<float>(options_.frameTime);
     modules_ = std::make_unique<GameModules>(*engine_);
-    trace_ = std::make_unique<TraceLines>([this] { return clock(); },
-                                          [this](const std::string& line) {
-                                              if (sink_) sink_(line);
-                                          });
+    trace_ = std::make_unique<TraceLines>([this] { return clock(); });
 }
 
 Simulation::~Simulation() {

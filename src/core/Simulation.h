@@ -88,7 +88,7 @@ public:
     // Ends the run as a normal quit does: a last save. False if it could not be written.
     bool Finish();
 
-    void SetSink(LineSink sink) { sink_ = std::move(sink); }
+    void SetSink(LineSink sink) { trace_->SetSink(std::move(sink)); }
     // Called after every frame that Run plays (the sim's screenshots hook in here).
     void SetFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
     // Hears every trace event as it happens, before the sink gets its line (the autopilot's report).
@@ -109,7 +109,6 @@ private:
     std::vector<TimelineEntry> timeline_;
     size_t nextEntry_ = 0;
     std::uint64_t frames_ = 0;
-    LineSink sink_;
     std::function<void()> frameHook_;
     std::unique_ptr<TraceLines> trace_;
 };

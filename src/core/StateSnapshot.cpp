@@ -93,8 +93,27 @@ void WriteGameState(nlohmann::ordered_json& state) {
 
 TraceLines::TraceLines(std::function<double()> clock, LineSink sink)
     : clock_(std::move(clock)), sink_(std::move(sink)) {
+    Listen();
+}
+
+void TraceLines::SetEventHook(EventHook hook) {
+    eventHook_ = std::move(hook);
+    Listen();
+}
+
+void TraceLines::SetSink(LineSink sink) {
+    sink_ = std::move(sink);
+    Listen();
+}
+
+void TraceLines::Listen() {
+    if (!sink_ && !eventHook_) {
+        Trace::SetSink(nullptr);
+        return;
+    }
     Trace::SetSink([this](const std::string& name, const Json& fields) {
         if (eventHook_) eventHook_(name, fields);
+        if (!sink_) return;
         Json line = Json::object();
         line["t"] = std::round(clock_() * 1e6) / 1e6;
         line["event"] = name;
@@ -113,6 +132,7 @@ void TraceLines::AfterFrame() {
     auto second = static_cast<long long>(std::floor(now + eps));
     if (second <= lastSecond_) return;
     lastSecond_ = second;
+    if (!sink_) return;  // nobody reads the snapshot
     Json state = Json::object();
     WriteGameState(state);
     Json snap = Json::object();

@@ -64,7 +64,7 @@ Routine PlayerController::PlayerDamage(float damageAmount) {
     }
     AnimationClipPlayer* outline = HealthOutline();
     if (health <= totalHealth * 0.25f && outline) outline->Play(kHeartBeat);
-    Trace::Event("playerHit", {{"damage", damageAmount}, {"health", health}});
+    if (Trace::HasSink()) Trace::Event("playerHit", {{"damage", damageAmount}, {"health", health}});
 
     if (health > 0) {
         if (playerAnimator) {

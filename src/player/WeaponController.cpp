@@ -86,8 +86,9 @@ void WeaponController::OnFrame() {
         if (shotEffects) shotEffects->Play(hit.point);
         fireRateTimer = 10;
         Sound::Play(isPistol ? sounds::kPistolShot : sounds::kRifleShot);
-        Trace::Event("shot",
-                     {{"weaponType", static_cast<int>(weaponType)}, {"target", zombie->gameObject().name}});
+        if (Trace::HasSink())
+            Trace::Event("shot", {{"weaponType", static_cast<int>(weaponType)},
+                                  {"target", zombie->gameObject().name}});
         zombie->GetShot(weaponDamage, hit.point);
         bullets -= 1;
         UpdateAmmoText(weaponType);

@@ -191,8 +191,9 @@ void DroneController::DroneMovement() {
                     if (shotEffects) shotEffects->Play(hit.point);
                     fireRateTimer = 10;
                     Sound::Play(sounds::kDroneShot);
-                    Trace::Event("droneShot",
-                                 {{"target", zombie->gameObject().name}, {"droneAmmo", droneAmmo - 1}});
+                    if (Trace::HasSink())
+                        Trace::Event("droneShot", {{"target", zombie->gameObject().name},
+                                                   {"droneAmmo", droneAmmo - 1}});
                     zombie->GetShot(droneDamage, hit.point);
                     droneAmmo -= 1;
                     UpdateDroneAmmoText();

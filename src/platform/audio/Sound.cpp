@@ -42,7 +42,7 @@ bool Sound::IsEnabled() {
 void Sound::Play(const std::string& name) {
     if (!State().enabled) return;
     Backend().Play(name);
-    Trace::Event("sound", {{"name", name}});
+    if (Trace::HasSink()) Trace::Event("sound", {{"name", name}});
 }
 
 void Sound::StartLoop(const std::string& name) {

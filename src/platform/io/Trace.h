@@ -19,6 +19,7 @@ public:
     // Reports one event; its fields follow "event" in the line.
     static void Event(const std::string& name, Json fields = Json::object());
     static void SetSink(EventSink sink);
+    // Someone hears events: a caller in a frame's loop asks before it gathers an event's fields.
     static bool HasSink();
 
     // Each provider adds its own keys to the periodic snapshot. Returns an id to remove it again.

@@ -162,6 +162,26 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& s, vec3 scale) 
     return nullptr;
 }
 
+// Where the segment from `o` along the unit direction `d`, `length` long, first enters the box [lo, hi];
+// false if it misses the box.
+bool EntryAlong(vec3 o, vec3 d, float length, vec3 lo, vec3 hi, float& entry) {
+    float t0 = 0, t1 = length;
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] == 0) {
+            if (o[i] < lo[i] || o[i] > hi[i]) return false;
+            continue;
+        }
+        float a = (lo[i] - o[i]) / d[i], b = (hi[i] - o[i]) / d[i];
+        if (std::isnan(a) || std::isnan(b)) continue;  // an endless box: no bound on this axis
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t0 > t1) return false;
+    }
+    entry = t0;
+    return true;
+}
+
 // Whether `p` lies inside the collider, so rays that start there can pass it by.
 bool Contains(const ColliderEntry& e, const btTransform& frame, vec3 p) {
     vec3 l = Glm(frame.invXform(Bt(p)));
@@ -303,6 +323,10 @@ struct PhysicsWorld::Impl {
     // worth each frame: a flat table costs one cache miss a lookup, and can be asked for ahead.
     PointerMap<ColliderEntry*> byTransform;
     std::vector<ColliderEntry*> colliderOrder;  // by seq
+    // Kept from one nearest-hit ray to the next, so a ray costs no allocation: the objects whose boxes
+    // it crosses, and where it enters each box with the object's place in the first list.
+    std::vector<btCollisionObject*> rayCrossed;
+    std::vector<std::pair<float, std::size_t>> rayEntries;
     // The triggers among them, by seq: every entry marked a trigger is here (gathered again by each full
     // sync, which is where the mark changes), so a step need not walk the whole scenery to find them.
     std::vector<ColliderEntry*> triggerOrder;
@@ -1210,11 +1234,14 @@ std::vector<RaycastHit> PhysicsWorld::Raycast(vec3 origin, vec3 direction, float
         float fraction;
         vec3 normal;
     };
+    // Every hit, or with `nearest` only the best so far by the order the all-hits answer is sorted in
+    // (distance, then the collider's seq), so ties go as they go there.
     struct Ray : btCollisionWorld::RayResultCallback {
         Impl* impl;
         std::uint32_t mask;
-        bool all;
+        bool nearest;
         vec3 origin;
+        float length;
         std::vector<Hit> hits;
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -1239,17 +1266,80 @@ std::vector<RaycastHit> PhysicsWorld::Raycast(vec3 origin, vec3 direction, float
             if (!e || !(mask & (1u << e->layer)) || Contains(*e, frame, origin)) return m_closestHitFraction;
             btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                              : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-            hits.push_back({e, static_cast<float>(r.m_hitFraction), Glm(n)});
+            const Hit hit{e, static_cast<float>(r.m_hitFraction), Glm(n)};
             m_collisionObject = o;
-            if (!all) m_closestHitFraction = std::min(m_closestHitFraction, r.m_hitFraction);
+            if (!nearest)
+                hits.push_back(hit);
+            else if (hits.empty() || Before(hit, hits.front()))
+                hits.assign(1, hit);
             return r.m_hitFraction;
+        }
+        float distance() const { return hits.front().fraction * length; }
+        // The all-hits answer's order: distance as it is reported, then seq.
+        bool Before(const Hit& a, const Hit& b) const {
+            const float da = a.fraction * length, db = b.fraction * length;
+            if (da != db) return da < db;
+            return impl->colliders.at(a.entry->collider)->seq < impl->colliders.at(b.entry->collider)->seq;
         }
     } ray;
     ray.impl = &m;
     ray.mask = mask;
-    ray.all = all;
+    ray.nearest = !all;
     ray.origin = origin;
-    m.world.rayTest(Bt(origin), Bt(origin + dir * length), ray);
+    ray.length = length;
+    const vec3 to = origin + dir * length;
+    if (all) {
+        m.world.rayTest(Bt(origin), Bt(to), ray);
+    } else {
+        // The nearest hit alone. The broadphase gives the objects whose boxes the ray crosses, as Bullet's
+        // own walk does; they are tested nearest box first, and the walk stops at a box that begins beyond
+        // the nearest hit so far (grown past how far short of a surface Bullet's convex ray test may stop),
+        // as all it holds lies farther. Bullet's walk would test every object along the ray's full length.
+        struct Gather : btBroadphaseRayCallback {
+            Ray* ray = nullptr;
+            std::vector<btCollisionObject*>* found = nullptr;  // in the broadphase's order
+            bool process(const btBroadphaseProxy* proxy) override {
+                auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+                if (ray->needsCollision(o->getBroadphaseHandle())) found->push_back(o);
+                return true;
+            }
+        } gather;
+        gather.ray = &ray;
+        m.rayCrossed.clear();
+        gather.found = &m.rayCrossed;
+        // The ray as btCollisionWorld::rayTest hands it to the broadphase, so the same boxes are crossed.
+        const btVector3 from = Bt(origin), end = Bt(to);
+        btVector3 rayDir = end - from;
+        rayDir.normalize();
+        for (int i = 0; i < 3; ++i) {
+            gather.m_rayDirectionInverse[i] =
+                rayDir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / rayDir[i];
+            gather.m_signs[i] = gather.m_rayDirectionInverse[i] < 0;
+        }
+        gather.m_lambda_max = rayDir.dot(end - from);
+        m.broadphase.rayTest(from, end, gather);
+
+        constexpr float kGrow = 0.05f;  // Bullet stops a convex ray test up to about 0.01 short of a surface
+        std::vector<std::pair<float, std::size_t>>& entries = m.rayEntries;  // by entry, then crossing order
+        entries.clear();
+        for (std::size_t i = 0; i < m.rayCrossed.size(); ++i) {
+            const btCollisionObject* o = m.rayCrossed[i];
+            btVector3 lo, hi;
+            o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+            float entry = 0;
+            if (EntryAlong(origin, dir, length, Glm(lo) - kGrow, Glm(hi) + kGrow, entry))
+                entries.push_back({entry, i});
+        }
+        std::sort(entries.begin(), entries.end());
+        const float slack = 1e-4f + 1e-5f * length;  // rounding in the box's entry and the hit's distance
+        const btTransform fromPose(btMatrix3x3::getIdentity(), from), toPose(btMatrix3x3::getIdentity(), end);
+        for (const auto& [entry, i] : entries) {
+            if (!ray.hits.empty() && entry > ray.distance() + slack) break;
+            btCollisionObject* o = m.rayCrossed[i];
+            btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(), o->getWorldTransform(),
+                                            ray);
+        }
+    }
 
     for (const Hit& h : ray.hits) {
         RaycastHit hit;
@@ -1261,11 +1351,11 @@ std::vector<RaycastHit> PhysicsWorld::Raycast(vec3 origin, vec3 direction, float
         hit.normal = glm::length(h.normal) > 0 ? glm::normalize(h.normal) : -dir;
         out.push_back(hit);
     }
-    std::sort(out.begin(), out.end(), [&](const RaycastHit& a, const RaycastHit& b) {
-        if (a.distance != b.distance) return a.distance < b.distance;
-        return m.colliders.at(a.collider)->seq < m.colliders.at(b.collider)->seq;
-    });
-    if (!all && out.size() > 1) out.resize(1);
+    if (all)
+        std::sort(out.begin(), out.end(), [&](const RaycastHit& a, const RaycastHit& b) {
+            if (a.distance != b.distance) return a.distance < b.distance;
+            return m.colliders.at(a.collider)->seq < m.colliders.at(b.collider)->seq;
+        });
     return out;
 }
 

@@ -74,14 +74,14 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+            if (T* t = c->destroyed_ ? nullptr : ComponentAs<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+            if (T* t = c->destroyed_ ? nullptr : ComponentAs<T>(c.get())) out.push_back(t);
         return out;
     }
     // Depth first, this object first, in child order. Inactive objects are skipped unless asked for.

@@ -152,9 +152,9 @@ void MeshIndex::Moved(Transform& t) {
     // component of the object.
     if (t.drawnSlot_ >= 0) return mark(t.drawnSlot_);
     for (const auto& c : t.gameObject().components()) {
-        if (auto* r = dynamic_cast<MeshRenderer*>(c.get()))
+        if (auto* r = ComponentAs<MeshRenderer>(c.get()))
             mark(r->indexSlot_);
-        else if (auto* g = dynamic_cast<MeshGroup*>(c.get()))
+        else if (auto* g = ComponentAs<MeshGroup>(c.get()))
             mark(g->indexSlot_);
     }
 }

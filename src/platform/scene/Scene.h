@@ -78,7 +78,7 @@ public:
     T* FindObjectOfType() const {
         T* found = nullptr;
         VisitOfKind(typeid(T), &IsA<T>, [&](Component& c) {
-            found = dynamic_cast<T*>(&c);
+            found = ComponentAs<T>(&c);
             return true;
         });
         return found;
@@ -87,7 +87,7 @@ public:
     std::vector<T*> FindObjectsOfType() const {
         std::vector<T*> out;
         VisitOfKind(typeid(T), &IsA<T>, [&](Component& c) {
-            out.push_back(dynamic_cast<T*>(&c));
+            out.push_back(ComponentAs<T>(&c));
             return false;
         });
         return out;
@@ -100,7 +100,7 @@ public:
         VisitOfKind(
             typeid(T), &IsA<T>,
             [&](Component& c) {
-                out.push_back(dynamic_cast<T*>(&c));
+                out.push_back(ComponentAs<T>(&c));
                 return false;
             },
             false);
@@ -169,7 +169,7 @@ private:
     static inline std::uint64_t listingVersion_ = 1;
     template <class T>
     static bool IsA(const Component& c) {
-        return dynamic_cast<const T*>(&c) != nullptr;
+        return c.type().IsA<T>(c);
     }
     // Calls `visit` on each component of the kind `type` (the kinds for which `is` holds) in listing
     // order, until it returns true; only on those of active objects not destroyed if `liveOnly`.

@@ -38,7 +38,7 @@ void HitInTree(GameObject& o, vec2 p, GameObject*& top) {
 
 bool HandlesPointer(const GameObject& o) {
     for (auto& c : o.components())
-        if (dynamic_cast<const PointerHandler*>(c.get()) && c->isActiveAndEnabled()) return true;
+        if (ComponentAs<const PointerHandler>(c.get()) && c->isActiveAndEnabled()) return true;
     return false;
 }
 

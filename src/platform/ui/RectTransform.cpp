@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "platform/scene/Screen.h"
 
@@ -79,17 +78,18 @@ void RectTransform::SyncSelf() const {
     }
 }
 
-void RectTransform::Sync() const {
-    std::vector<const Transform*> chain;
-    for (const Transform* t = &transform(); t; t = t->parent()) chain.push_back(t);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const GameObject& o = (*it)->gameObject();
-        if (const Canvas* c = o.GetComponent<Canvas>()) {
-            c->Sync();
-        } else if (const RectTransform* r = o.GetComponent<RectTransform>()) {
-            r->SyncSelf();
-        }
+void RectTransform::SyncDown(const Transform& t) {
+    if (t.parent()) SyncDown(*t.parent());  // the root first, so each rectangle sees its parent synced
+    const GameObject& o = t.gameObject();
+    if (const Canvas* c = o.GetComponent<Canvas>()) {
+        c->Sync();
+    } else if (const RectTransform* r = o.GetComponent<RectTransform>()) {
+        r->SyncSelf();
     }
+}
+
+void RectTransform::Sync() const {
+    SyncDown(transform());
 }
 
 vec2 RectTransform::anchoredPosition() const {

@@ -71,6 +71,7 @@ protected:
 private:
     vec2 AnchorPoint() const;  // in the parent's local space
     void SyncSelf() const;
+    static void SyncDown(const Transform& t);  // syncs t's object after everything above it
     void Place() const;  // Transform ← anchored position
 
     mutable vec2 anchoredPosition_{0, 0};

@@ -103,18 +103,18 @@ void EmitElement(GameObject& o, std::vector<UiDrawCommand>& out) {
     vec4 tint = ButtonTint(o);
     for (auto& comp : o.components()) {
         if (!comp->isActiveAndEnabled()) continue;
-        if (const auto* image = dynamic_cast<const Image*>(comp.get())) {
+        if (const auto* image = ComponentAs<const Image>(comp.get())) {
             EmitImage(*image, r, scale, tint, out);
-        } else if (const auto* text = dynamic_cast<const Text*>(comp.get())) {
+        } else if (const auto* text = ComponentAs<const Text>(comp.get())) {
             UiDrawCommand c = Box(UiDrawCommand::Kind::Text, r, text->color);
             c.text = text->text;
             c.fontSize = text->fontSize * px.y;  // the canvas's scale factor is part of the element's
             c.alignment = text->alignment;
             c.bold = text->bold;
             out.push_back(std::move(c));
-        } else if (const auto* slider = dynamic_cast<const Slider*>(comp.get())) {
+        } else if (const auto* slider = ComponentAs<const Slider>(comp.get())) {
             EmitBar(r, slider->drawnFill(), slider->backgroundColor, slider->fillColor, out);
-        } else if (const auto* bar = dynamic_cast<const ProgressBar*>(comp.get())) {
+        } else if (const auto* bar = ComponentAs<const ProgressBar>(comp.get())) {
             EmitBar(r, bar->fill(), bar->backgroundColor, bar->fillColor, out);
         }
     }

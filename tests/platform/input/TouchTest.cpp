@@ -226,6 +226,28 @@ TEST_F(RectTest, ACornerPanelMapsToScreenPixelsAndFollowsAResize) {
     ExpectNear(panel->anchoredPosition(), {-20, -20});
 }
 
+TEST_F(RectTest, AReparentedRectangleIsAnchoredInItsNewParent) {
+    // A badge anchored to its parent's top-right corner, first on a left panel, then on a right one.
+    RectTransform* left = Rect("left", &canvasObject->transform, {200, 100}, {-200, 0});
+    RectTransform* right = Rect("right", &canvasObject->transform, {300, 200}, {200, 0});
+    RectTransform* badge = Rect("badge", &left->transform(), {20, 20}, {0, 0});
+    badge->SetAnchors({1, 1}, {1, 1});
+    badge->SetAnchoredPosition({0, 0});
+    // Canvas 720x1560 units at 1.5 px a unit; the left panel's corner is at (-100, 50) from the centre.
+    ExpectNear(vec2(badge->position()), {540 + 1.5f * -100, 1170 + 1.5f * 50});
+
+    badge->transform().SetParent(&right->transform(), false);
+    ExpectNear(badge->anchoredPosition(), {0, 0});
+    ExpectNear(vec2(badge->position()), {540 + 1.5f * 350, 1170 + 1.5f * 100});
+    // The new parent grows: the badge keeps to its corner; the old parent's changes no longer move it.
+    right->SetSizeDelta({400, 200});
+    left->SetSizeDelta({100, 100});
+    ExpectNear(vec2(badge->position()), {540 + 1.5f * 400, 1170 + 1.5f * 100});
+    // Straight onto the canvas: anchored to the canvas's corner now.
+    badge->transform().SetParent(&canvasObject->transform, false);
+    ExpectNear(vec2(badge->position()), {1080, 2340});
+}
+
 TEST_F(RectTest, ScaleZeroCannotBeHitOrConverted) {
     RectTransform* panel = Rect("panel", &canvasObject->transform, {200, 100}, {0, 0});
     EXPECT_TRUE(RectangleContainsScreenPoint(*panel, {540, 1170}));

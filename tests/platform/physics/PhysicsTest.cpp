@@ -234,6 +234,78 @@ TEST_F(PhysicsTest, RayHitsTheNearestColliderOnItsMaskWithinItsLength) {
     EXPECT_EQ(all[1].gameObject->name, "Wall");
 }
 
+// The nearest-hit ray stops looking once nothing nearer can come; its answer must be exactly the first of
+// the all-hits answer: the same collider, point, normal and distance, ties going to the older collider.
+TEST_F(PhysicsTest, TheNearestHitIsExactlyTheFirstOfAllHits) {
+    // A row of upright capsules along z (a queue of zombies), one of them twice at the same spot, a wall of
+    // boxes behind them meeting at x = 0 with one box twice, and a body with two parts side by side and a
+    // third on the second.
+    for (int i = 0; i < 8; ++i) {
+        auto* c = Object(("Capsule" + std::to_string(i)).c_str(), {0.3f * (i % 3), 0, 3.0f + 1.5f * i}, 8)
+                      ->AddComponent<CapsuleCollider>();
+        c->radius = 0.4f;
+    }
+    Object("Twin", {0.3f, 0, 4.5f}, 8)->AddComponent<CapsuleCollider>()->radius = 0.4f;  // on Capsule1
+    Box("WallLeft", {-1, 0, 20}, {2, 3, 1});
+    Box("WallRight", {1, 0, 20}, {2, 3, 1});
+    Box("WallAgain", {1, 0, 20}, {2, 3, 1});
+    GameObject* cart = Object("Cart", {0, 0, -6});
+    Body(cart, /*kinematic=*/true);
+    Object("PartA", {-0.5f, 0, 0}, 8, &cart->transform)->AddComponent<BoxCollider>();
+    Object("PartB", {0.5f, 0, 0}, 8, &cart->transform)->AddComponent<BoxCollider>();
+    Object("PartC", {0.5f, 0, 0}, 8, &cart->transform)->AddComponent<BoxCollider>();
+
+    struct Case {
+        const char* name;
+        vec3 origin, direction;
+        float maxDistance;
+        std::uint32_t mask;
+    };
+    const Case cases[] = {
+        {"down the queue", {0, 0, 0}, {0, 0, 1}, Unlimited, AllLayers},
+        {"down the queue, offset", {0.3f, 0.2f, 0}, {0, 0, 1}, Unlimited, AllLayers},
+        {"onto the twins", {0.3f, 0, -10}, {0, 0, 1}, 40, 1u << 8},  // the cart's parts first, then the twins
+        {"onto the twins from the side", {5, 0, 4.5f}, {-1, 0, 0}, Unlimited, AllLayers},
+        {"slanting through", {-2, 1, 0}, {0.15f, -0.05f, 1}, Unlimited, AllLayers},
+        {"grazing a capsule", {0.4f, 0, 0}, {0, 0, 1}, Unlimited, AllLayers},
+        {"the walls' seam", {0, 0, 10}, {0, 0, 1}, Unlimited, 1u << 0},
+        {"the cart's seam", {0, 0, -20}, {0, 0, 1}, 30, AllLayers},
+        {"onto the doubled wall", {1, 0.5f, 10}, {0, 0, 1}, Unlimited, 1u << 0},
+        {"onto the doubled part", {0.5f, 0, -20}, {0, 0, 1}, 30, AllLayers},
+        {"from inside a capsule", {0, 0, 3}, {0, 0, 1}, Unlimited, AllLayers},
+        {"back along the queue", {0.3f, 0, 30}, {0, 0, -1}, Unlimited, AllLayers},
+        {"too short for all but the first", {0, 0, 0}, {0, 0, 1}, 2.7f, AllLayers},
+        {"too short for any", {0, 0, 0}, {0, 0, 1}, 2.5f, AllLayers},
+        {"past everything", {10, 0, 0}, {0, 0, 1}, Unlimited, AllLayers},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaycastHit nearest;
+        const bool any = Physics::Raycast(c.origin, c.direction, nearest, c.maxDistance, c.mask);
+        const std::vector<RaycastHit> all = Physics::RaycastAll(c.origin, c.direction, c.maxDistance, c.mask);
+        ASSERT_EQ(any, !all.empty());
+        if (!any) continue;
+        EXPECT_EQ(nearest.collider, all.front().collider) << nearest.gameObject->name << " against "
+                                                          << all.front().gameObject->name;
+        EXPECT_EQ(nearest.body, all.front().body);
+        EXPECT_EQ(nearest.point, all.front().point);
+        EXPECT_EQ(nearest.normal, all.front().normal);
+        EXPECT_EQ(nearest.distance, all.front().distance);
+    }
+    // The ties are real: the twins, the doubled box and the doubled part are met at one distance, and the
+    // older one answers.
+    auto first = [](vec3 o, vec3 d, float length, std::uint32_t mask) {
+        auto hits = Physics::RaycastAll(o, d, length, mask);
+        EXPECT_GE(hits.size(), 2u);
+        if (hits.size() < 2) return std::string();
+        const bool tie = hits[0].distance == hits[1].distance;
+        return hits[0].gameObject->name + (tie ? "=" + hits[1].gameObject->name : "");
+    };
+    EXPECT_EQ(first({5, 0, 4.5f}, {-1, 0, 0}, Unlimited, AllLayers), "Capsule1=Twin");
+    EXPECT_EQ(first({1, 0.5f, 10}, {0, 0, 1}, Unlimited, 1u << 0), "WallRight=WallAgain");
+    EXPECT_EQ(first({0.5f, 0, -20}, {0, 0, 1}, 30, AllLayers), "PartB=PartC");
+}
+
 TEST_F(PhysicsTest, RaysSeeCollidersWhereCodeMovedThemAndAsTheyAreSwitched) {
     BoxCollider* zombie = Box("Zombie", {0, 0, 5}, {1, 1, 1}, 8);
     GameObject* child = Object("Child", {0, 0, 0}, 8, &zombie->transform());

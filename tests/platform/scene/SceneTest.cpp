@@ -305,6 +305,23 @@ TEST_F(SceneTest, FindObjectsOfTypeMergesKindsInListingOrder) {
     EXPECT_EQ(scene().FindObjectsOfType<Base>(), (std::vector<Base*>{l1, r1, r2, l2}));
     EXPECT_EQ(scene().FindObjectsOfType<Left>(), (std::vector<Left*>{l1, l2}));
     EXPECT_EQ(scene().FindObjectOfType<Base>(), l1);
+    // One kind asked about several types keeps the answers apart; an interface beside Component is
+    // reached across.
+    struct Shout {
+        virtual ~Shout() = default;
+    };
+    struct Loud : Left, Shout {};
+    Loud* loud = scene().CreateObject("loud")->AddComponent<Loud>();
+    const GameObject& o = loud->gameObject();
+    for (int twice = 0; twice < 2; ++twice) {
+        EXPECT_EQ(first->GetComponent<Right>(), r1);
+        EXPECT_EQ(first->GetComponent<Base>(), l1);
+        EXPECT_EQ(o.GetComponent<Right>(), nullptr);
+        EXPECT_EQ(o.GetComponent<Left>(), loud);
+        EXPECT_EQ(o.GetComponent<Shout>(), static_cast<Shout*>(loud));
+        EXPECT_EQ(first->GetComponent<Shout>(), nullptr);
+    }
+    scene().Destroy(loud);
 
     scene().Destroy(r1);
     first->SetActive(false);
