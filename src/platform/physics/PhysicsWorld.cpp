@@ -525,17 +525,26 @@ struct PhysicsWorld::Impl {
             touchers.push_back({origin, 2 * t->reach + room(t->body->body->velocity_), layers});
         }
     }
-    bool NearToucher(const ColliderEntry& e, vec3 origin) const {
+    // Scenery just brought up to date in Bullet, with what deciding whether it may rest asks of it, taken
+    // while its entry and transform were at hand: most of a horde's walkers are near the survivor and
+    // stay awake, and they are not read again for it.
+    struct Settling {
+        ColliderEntry* entry;
+        vec3 origin;
+        float reach;
+        int layer;
+    };
+    bool NearToucher(const Settling& s) const {
         for (const Toucher& t : touchers) {
-            if (!(t.layers >> e.layer & 1u)) continue;
-            float r = t.radius + e.reach + kDrift;
-            vec3 d = origin - t.centre;
+            if (!(t.layers >> s.layer & 1u)) continue;
+            float r = t.radius + s.reach + kDrift;
+            vec3 d = s.origin - t.centre;
             if (!(glm::dot(d, d) > r * r)) return true;
         }
         return false;
     }
     // Wakes what rests near a toucher, then lets the scenery just brought up to date rest if none is near.
-    void SettleResting(std::vector<ColliderEntry*>& settled) {
+    void SettleResting(std::vector<Settling>& settled) {
         std::vector<ColliderEntry*> woken;
         if (restingCount) {
             std::uint32_t layers = RestingLayers();
@@ -552,10 +561,11 @@ struct PhysicsWorld::Impl {
             }
             Wake(woken);
         }
-        for (ColliderEntry* e : settled) {
+        for (const Settling& s : settled) {
+            if (!Settled(s.origin) || NearToucher(s)) continue;
+            ColliderEntry* e = s.entry;
             if (e->resting || e->body || e->trigger || !e->inWorld || !e->object) continue;
-            vec3 origin = e->collider->transform().position();
-            if (Settled(origin) && !NearToucher(*e, origin)) File(*e, origin);
+            File(*e, s.origin);
         }
         settled.clear();
     }
@@ -660,7 +670,7 @@ struct PhysicsWorld::Impl {
     }
 
     // `settled`, if given, hears of scenery whose move was just brought into Bullet: it may come to rest.
-    void SyncCollider(ColliderEntry& e, bool refilter, std::vector<ColliderEntry*>* settled = nullptr) {
+    void SyncCollider(ColliderEntry& e, bool refilter, std::vector<Settling>* settled = nullptr) {
         Collider& c = *e.collider;
         const Transform& t = c.transform();
         if (e.resting) {
@@ -748,7 +758,7 @@ struct PhysicsWorld::Impl {
         } else if (moved) {
             world.updateSingleAabb(e.object.get());
             if (settled) {
-                settled->push_back(&e);
+                settled->push_back({&e, t.position(), e.reach, e.layer});
                 movedLayers |= 1u << e.layer;
             }
         }
@@ -843,7 +853,7 @@ struct PhysicsWorld::Impl {
             b->layer = layer;
         }
         std::vector<Transform*> touched = scene->TakeTouched();
-        std::vector<ColliderEntry*> settled;
+        std::vector<Settling> settled;
         if (refilter || reassign) {
             std::vector<ColliderEntry*> triggers;  // the old list serves any overlap ended on the way
             for (ColliderEntry* e : colliderOrder) {
