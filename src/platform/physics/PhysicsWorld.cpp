@@ -78,30 +78,32 @@ struct Pose {
 struct BodyEntry;
 
 struct ColliderEntry {
+    // What syncing a moved collider reads lies in the first two cache lines; what only parts, triggers
+    // and resting scenery use is behind.
     Collider* collider = nullptr;
     std::uint64_t seq = 0;
     BodyEntry* body = nullptr;  // null: static geometry
-    bool trigger = false;
-    bool dirty = true;  // shape or role to (re)build
-    ColliderShape shape;
-    vec3 center{0, 0, 0};
-    vec3 scale{1, 1, 1};
-    int layer = 0;
-    std::uint64_t poseKey = 0;
-    std::uint64_t parentingSeen = 0;  // Transform::parentingVersion() when its body was last looked for
-    Pose local;  // body parts: pose in the body's frame
-    std::unique_ptr<btCollisionShape> btShape;
     std::unique_ptr<btCollisionObject>
         object;  // static geometry and triggers; triggers stay out of the world
+    ColliderEntry* sameObject = nullptr;  // the next collider of the same object, if any
+    bool trigger = false;
+    bool dirty = true;  // shape or role to (re)build
     bool inWorld = false;
     bool due = false;                // listed for the next sync
-    ColliderEntry* sameObject = nullptr;  // the next collider of the same object, if any
-    std::vector<std::pair<std::uint64_t, Collider*>> overlaps;  // triggers: what overlapped at the last step
     // Scenery moved by code while nothing that could touch it is near rests: Bullet keeps it where it
     // was when it came to rest (its object's origin then is `filed`), and its moves are only followed
     // until it wanders kDrift away. Anything that comes near wakes it first (see Impl).
     bool resting = false;
+    int layer = 0;
     float reach = 0;  // how far its shape reaches from its object's origin, turned any way
+    std::uint64_t poseKey = 0;
+    std::uint64_t parentingSeen = 0;  // Transform::parentingVersion() when its body was last looked for
+    ColliderShape shape;
+    vec3 center{0, 0, 0};
+    vec3 scale{1, 1, 1};
+    std::unique_ptr<btCollisionShape> btShape;
+    Pose local;  // body parts: pose in the body's frame
+    std::vector<std::pair<std::uint64_t, Collider*>> overlaps;  // triggers: what overlapped at the last step
     vec3 filed{0, 0, 0};
     std::int64_t cell = 0;    // its cell in the resting grid
     std::uint32_t slot = 0;   // its place in that cell's list
