@@ -232,12 +232,13 @@ void BM_HordeFrame(benchmark::State& state) {
     state.SetLabel(fmt::format("spreadAboveEmpty {:.2f} from 100 up, goal <= {} {}", spread, kSpreadGoal,
                                spread <= kSpreadGoal ? "(holds)" : "(MISSED)"));
 }
-// Nine rounds over every size, so that a busy spell on the machine falls on all sizes alike; the
-// figures of the last round are the best of the nine. Fewer were not enough: a slow spell of some
+// Fifteen rounds over every size, so that a busy spell on the machine falls on all sizes alike; the
+// figures of the last round are the best of the fifteen. Fewer were not enough: a slow spell of some
 // seconds could cover every round of one size, and the largest horde, whose frame waits most on memory,
-// suffers most from the machine's other work.
+// suffers most from the machine's other work. With nine, one size in some runs still had no round in a
+// quiet spell, and the spread read its slow round against the others' quiet ones.
 void HordeSizes(benchmark::internal::Benchmark* b) {
-    for (int round = 1; round <= 9; ++round) {
+    for (int round = 1; round <= 15; ++round) {
         for (int zombies : {0, 100, 250, 500, 1000, 2000, 5000, 10000}) b->Args({zombies, 0, round});
         b->Args({10000, 1, round});
     }

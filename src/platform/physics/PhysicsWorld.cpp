@@ -78,30 +78,32 @@ struct Pose {
 struct BodyEntry;
 
 struct ColliderEntry {
+    // What syncing a moved collider reads lies in the first two cache lines; what only parts, triggers
+    // and resting scenery use is behind.
     Collider* collider = nullptr;
     std::uint64_t seq = 0;
     BodyEntry* body = nullptr;  // null: static geometry
-    bool trigger = false;
-    bool dirty = true;  // shape or role to (re)build
-    ColliderShape shape;
-    vec3 center{0, 0, 0};
-    vec3 scale{1, 1, 1};
-    int layer = 0;
-    std::uint64_t poseKey = 0;
-    std::uint64_t parentingSeen = 0;  // Transform::parentingVersion() when its body was last looked for
-    Pose local;  // body parts: pose in the body's frame
-    std::unique_ptr<btCollisionShape> btShape;
     std::unique_ptr<btCollisionObject>
         object;  // static geometry and triggers; triggers stay out of the world
+    ColliderEntry* sameObject = nullptr;  // the next collider of the same object, if any
+    bool trigger = false;
+    bool dirty = true;  // shape or role to (re)build
     bool inWorld = false;
     bool due = false;                // listed for the next sync
-    ColliderEntry* sameObject = nullptr;  // the next collider of the same object, if any
-    std::vector<std::pair<std::uint64_t, Collider*>> overlaps;  // triggers: what overlapped at the last step
     // Scenery moved by code while nothing that could touch it is near rests: Bullet keeps it where it
     // was when it came to rest (its object's origin then is `filed`), and its moves are only followed
     // until it wanders kDrift away. Anything that comes near wakes it first (see Impl).
     bool resting = false;
+    int layer = 0;
     float reach = 0;  // how far its shape reaches from its object's origin, turned any way
+    std::uint64_t poseKey = 0;
+    std::uint64_t parentingSeen = 0;  // Transform::parentingVersion() when its body was last looked for
+    ColliderShape shape;
+    vec3 center{0, 0, 0};
+    vec3 scale{1, 1, 1};
+    std::unique_ptr<btCollisionShape> btShape;
+    Pose local;  // body parts: pose in the body's frame
+    std::vector<std::pair<std::uint64_t, Collider*>> overlaps;  // triggers: what overlapped at the last step
     vec3 filed{0, 0, 0};
     std::int64_t cell = 0;    // its cell in the resting grid
     std::uint32_t slot = 0;   // its place in that cell's list
@@ -549,17 +551,26 @@ struct PhysicsWorld::Impl {
             touchers.push_back({origin, 2 * t->reach + room(t->body->body->velocity_), layers});
         }
     }
-    bool NearToucher(const ColliderEntry& e, vec3 origin) const {
+    // Scenery just brought up to date in Bullet, with what deciding whether it may rest asks of it, taken
+    // while its entry and transform were at hand: most of a horde's walkers are near the survivor and
+    // stay awake, and they are not read again for it.
+    struct Settling {
+        ColliderEntry* entry;
+        vec3 origin;
+        float reach;
+        int layer;
+    };
+    bool NearToucher(const Settling& s) const {
         for (const Toucher& t : touchers) {
-            if (!(t.layers >> e.layer & 1u)) continue;
-            float r = t.radius + e.reach + kDrift;
-            vec3 d = origin - t.centre;
+            if (!(t.layers >> s.layer & 1u)) continue;
+            float r = t.radius + s.reach + kDrift;
+            vec3 d = s.origin - t.centre;
             if (!(glm::dot(d, d) > r * r)) return true;
         }
         return false;
     }
     // Wakes what rests near a toucher, then lets the scenery just brought up to date rest if none is near.
-    void SettleResting(std::vector<ColliderEntry*>& settled) {
+    void SettleResting(std::vector<Settling>& settled) {
         std::vector<ColliderEntry*> woken;
         if (restingCount) {
             std::uint32_t layers = RestingLayers();
@@ -576,10 +587,11 @@ struct PhysicsWorld::Impl {
             }
             Wake(woken);
         }
-        for (ColliderEntry* e : settled) {
+        for (const Settling& s : settled) {
+            if (!Settled(s.origin) || NearToucher(s)) continue;
+            ColliderEntry* e = s.entry;
             if (e->resting || e->body || e->trigger || !e->inWorld || !e->object) continue;
-            vec3 origin = e->collider->transform().position();
-            if (Settled(origin) && !NearToucher(*e, origin)) File(*e, origin);
+            File(*e, s.origin);
         }
         settled.clear();
     }
@@ -684,7 +696,7 @@ struct PhysicsWorld::Impl {
     }
 
     // `settled`, if given, hears of scenery whose move was just brought into Bullet: it may come to rest.
-    void SyncCollider(ColliderEntry& e, bool refilter, std::vector<ColliderEntry*>* settled = nullptr) {
+    void SyncCollider(ColliderEntry& e, bool refilter, std::vector<Settling>* settled = nullptr) {
         Collider& c = *e.collider;
         const Transform& t = c.transform();
         if (e.resting) {
@@ -772,7 +784,7 @@ struct PhysicsWorld::Impl {
         } else if (moved) {
             world.updateSingleAabb(e.object.get());
             if (settled) {
-                settled->push_back(&e);
+                settled->push_back({&e, t.position(), e.reach, e.layer});
                 movedLayers |= 1u << e.layer;
             }
         }
@@ -867,7 +879,7 @@ struct PhysicsWorld::Impl {
             b->layer = layer;
         }
         std::vector<Transform*> touched = scene->TakeTouched();
-        std::vector<ColliderEntry*> settled;
+        std::vector<Settling> settled;
         if (refilter || reassign) {
             std::vector<ColliderEntry*> triggers;  // the old list serves any overlap ended on the way
             for (ColliderEntry* e : colliderOrder) {
